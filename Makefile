@@ -1,0 +1,41 @@
+# make run   installs what is missing, builds and starts the standalone program
+# make test  installs what is missing, builds and runs every test with ctest
+BUILD      ?= build
+JOBS       ?= $(shell nproc)
+BUILD_TYPE ?= Release
+STANDALONE := $(BUILD)/plugin/Velmora_artefacts/$(BUILD_TYPE)/Standalone/Velmora
+
+.PHONY: all deps configure build run test test-main test-asan test-tsan bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(STANDALONE)
+
+test: test-main test-asan test-tsan
+
+test-main: build
+	@scripts/run-tests.sh $(BUILD)
+
+# The plain core (registry, DSP) and the processor under the sanitizers.
+test-asan: deps
+	@scripts/sanitizer-tests.sh $(BUILD)-asan address,undefined
+
+test-tsan: deps
+	@scripts/sanitizer-tests.sh $(BUILD)-tsan thread
+
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target velmora_benchmarks
+	$(BUILD)/bench/velmora_benchmarks
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan

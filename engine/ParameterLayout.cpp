@@ -1,0 +1,24 @@
+#include "ParameterLayout.h"
+
+#include "ParameterTable.h"
+
+namespace velmora
+{
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& spec : ParameterTable)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { spec.id, 1 },
+            spec.name,
+            juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, 1.0f, false),
+            spec.defaultValue));
+    }
+
+    return layout;
+}
+
+} // namespace velmora

@@ -1,0 +1,151 @@
+#include "VelmoraProcessor.h"
+
+#include "ParameterLayout.h"
+#include "registry/InstanceRegistry.h"
+
+namespace velmora
+{
+
+VelmoraProcessor::VelmoraProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "VelmoraState", createParameterLayout()),
+      instanceId (juce::Uuid().toString())
+{
+    for (int i = 0; i < kNumParameters; ++i)
+        rawParams[(size_t) i] = parameters.getRawParameterValue (ParameterTable[(size_t) i].id);
+
+    // Registration comes last, so everything handed to the registry is fully built.
+    ParameterPointers pointers;
+    std::copy (rawParams.begin(), rawParams.end(), pointers.begin());
+
+    registrySlot = InstanceRegistry::get().registerInstance (
+        instanceId.toStdString(),
+        pointers,
+        &outputPeak,
+        [this] (int index, float value) { setParameterByIndex (index, value); },
+        [this] { return describeOutputFormat().toStdString(); });
+}
+
+VelmoraProcessor::~VelmoraProcessor()
+{
+    InstanceRegistry::get().unregisterInstance (instanceId.toStdString());
+}
+
+juce::AudioProcessorEditor* VelmoraProcessor::createEditor()
+{
+    // Stand-in until the product's own editor exists.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VelmoraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.inputBuses.getReference (0);
+    if (input != juce::AudioChannelSet::stereo() && input != juce::AudioChannelSet::mono())
+        return false;
+
+    const auto output = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.outputBuses.getReference (0);
+    for (const auto& accepted : { juce::AudioChannelSet::stereo(),
+                                  juce::AudioChannelSet::create5point1(),
+                                  juce::AudioChannelSet::create7point1(),
+                                  juce::AudioChannelSet::create5point1point4(),
+                                  juce::AudioChannelSet::create7point1point4(),
+                                  juce::AudioChannelSet::create7point1point6(),
+                                  juce::AudioChannelSet::create9point1point6(),
+                                  juce::AudioChannelSet::ambisonic (3) })
+    {
+        if (output == accepted)
+            return true;
+    }
+    return false;
+}
+
+juce::String VelmoraProcessor::describeOutputFormat() const
+{
+    const auto output = getBusCount (false) > 0 ? getChannelLayoutOfBus (false, 0) : juce::AudioChannelSet();
+
+    if (output == juce::AudioChannelSet::ambisonic (3))
+        return "AmbiX / ACN-SN3D / 16 ch";
+    if (output != juce::AudioChannelSet::stereo())
+        return output.getDescription() + " / HOA3 decode";
+    if (getRawParameter (param::useIR) > 0.5f)
+        return "Stereo / imported IR";
+    if (getRawParameter (param::hoaStereo) > 0.5f)
+        return "Stereo / HOA3 decode";
+    return "Stereo / classic";
+}
+
+void VelmoraProcessor::setParameterByIndex (int index, float value)
+{
+    // A non-finite value would poison the parameter and everything reading it.
+    if (! std::isfinite (value))
+        return;
+
+    auto* parameter = parameters.getParameter (ParameterTable[(size_t) index].id);
+    if (parameter == nullptr)
+        return;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    parameter->endChangeGesture();
+}
+
+void VelmoraProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    // JUCE 7 reports plain values: an empty name means "no name", colour 0 "no colour".
+    const auto colour = properties.colour.getARGB() != 0 ? properties.colour.getARGB() : kDefaultTrackColour;
+    InstanceRegistry::get().setTrackNameAndColour (instanceId.toStdString(), properties.name.toStdString(), colour);
+}
+
+void VelmoraProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    const auto output = getChannelLayoutOfBus (false, 0);
+    numOutputs = output.size();
+    isAmbisonicOutput = output == juce::AudioChannelSet::ambisonic (3);
+}
+
+void VelmoraProcessor::reset()
+{
+}
+
+void VelmoraProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    // Passes audio through unchanged until the renderer is wired in.
+}
+
+void VelmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const int group = sceneGroupFromValue (getRawParameter (param::group));
+    for (const auto& info : InstanceRegistry::get().snapshotGroup (group))
+    {
+        if (info.id != instanceId.toStdString())
+            continue;
+        auto& state = parameters.state;
+        state.setProperty ("trackName", juce::String::fromUTF8 (info.trackName.c_str()), nullptr);
+        state.setProperty ("trackColour", juce::Colour (info.colour).toString(), nullptr);
+        state.setProperty ("instrumentArtwork", info.artwork, nullptr);
+    }
+
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VelmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    const auto& state = parameters.state;
+    const auto colour = juce::Colour::fromString (state.getProperty ("trackColour", "ffd6bc86").toString());
+    const auto name = state.getProperty ("trackName", juce::String()).toString();
+    auto& registry = InstanceRegistry::get();
+    registry.setTrackNameAndColour (instanceId.toStdString(), name.toStdString(), colour.getARGB());
+    registry.setArtwork (instanceId.toStdString(), (int) state.getProperty ("instrumentArtwork", -1));
+}
+
+} // namespace velmora

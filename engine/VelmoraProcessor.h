@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ParameterTable.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace velmora
+{
+
+// One instance: places its source in the virtual venue and renders what the
+// main microphone array hears.
+class VelmoraProcessor : public juce::AudioProcessor
+{
+public:
+    VelmoraProcessor();
+    ~VelmoraProcessor() override;
+
+    const juce::String getName() const override { return "Velmora"; }
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    void reset() override;
+
+    double getTailLengthSeconds() const override { return 12.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void updateTrackProperties (const TrackProperties& properties) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Sets one parameter by table index as one complete host-notified gesture.
+    void setParameterByIndex (int index, float value);
+    juce::String describeOutputFormat() const;
+
+    const juce::String& getInstanceId() const noexcept { return instanceId; }
+    int getRegistrySlot() const noexcept { return registrySlot; }
+    float getOutputPeak() const noexcept { return outputPeak.load(); }
+    float getRawParameter (int index) const noexcept { return rawParams[(size_t) index]->load (std::memory_order_relaxed); }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    std::atomic<float> outputPeak { 0.0f };
+    juce::String instanceId;
+
+    std::array<std::atomic<float>*, kNumParameters> rawParams {};
+    int registrySlot = -1;
+
+    double sampleRate = 48000.0;
+    int numOutputs = 2;
+    bool isAmbisonicOutput = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraProcessor)
+};
+
+} // namespace velmora

@@ -1,0 +1,172 @@
+#include "InstanceRegistry.h"
+
+#include <algorithm>
+
+namespace velmora
+{
+
+InstanceRegistry& InstanceRegistry::get()
+{
+    static InstanceRegistry registry;
+    return registry;
+}
+
+int InstanceRegistry::registerInstance (const std::string& id,
+                                        const ParameterPointers& parameterValues,
+                                        std::atomic<float>* peakValue,
+                                        SetParameterCallback setParameterCallback,
+                                        DescribeOutputCallback describeOutputCallback)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+
+    int slot = -1;
+    for (int i = 0; i < kNumSlots; ++i)
+    {
+        if (slotWords[(size_t) i].load() == 0)
+        {
+            slot = i;
+            break;
+        }
+    }
+
+    if (slot < 0)
+        return -1;
+
+    slotWords[(size_t) slot].store (kSlotLive);
+
+    RegistryEntry entry;
+    entry.id = id;
+    entry.trackName = "Track " + std::to_string (slot + 1);
+    entry.colour = kDefaultTrackColour;
+    entry.parameterValues = parameterValues;
+    entry.peakValue = peakValue;
+    entry.setParameterCallback = std::move (setParameterCallback);
+    entry.describeOutputCallback = std::move (describeOutputCallback);
+    entry.slot = slot;
+    entry.artwork = -1;
+    entries.push_back (std::move (entry));
+    return slot;
+}
+
+void InstanceRegistry::unregisterInstance (const std::string& id)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+
+    const auto it = std::find_if (entries.begin(), entries.end(),
+                                  [&] (const RegistryEntry& e) { return e.id == id; });
+    if (it == entries.end())
+        return;
+
+    slotWords[(size_t) it->slot].store (0);
+    entries.erase (it);
+}
+
+void InstanceRegistry::setTrackNameAndColour (const std::string& id, const std::string& name, std::uint32_t colour)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+
+    if (auto* entry = find (id))
+    {
+        if (! name.empty())
+            entry->trackName = truncateUtf8 (name, maxNameCharacters);
+        entry->colour = colour;
+    }
+}
+
+void InstanceRegistry::setArtwork (const std::string& id, int artwork)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+
+    if (auto* entry = find (id))
+        entry->artwork = std::clamp (artwork, -1, 15);
+}
+
+std::vector<TrackInfo> InstanceRegistry::snapshotGroup (int group)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+
+    std::vector<TrackInfo> result;
+    for (const auto& entry : entries)
+    {
+        if (groupOf (entry) != group)
+            continue;
+
+        TrackInfo info;
+        info.id = entry.id;
+        info.trackName = entry.trackName;
+        if (entry.describeOutputCallback)
+            info.outputFormat = entry.describeOutputCallback();
+        info.colour = entry.colour;
+        for (size_t i = 0; i < entry.parameterValues.size(); ++i)
+            info.parameters[i] = entry.parameterValues[i] != nullptr ? entry.parameterValues[i]->load() : 0.0f;
+        info.peak = entry.peakValue != nullptr ? entry.peakValue->load() : 0.0f;
+        info.artwork = entry.artwork;
+        result.push_back (std::move (info));
+    }
+    return result;
+}
+
+void InstanceRegistry::setParameter (const std::string& id, std::uint32_t index, float value, bool propagate)
+{
+    if (index >= (std::uint32_t) kNumParameters)
+        return;
+
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+
+    auto* target = find (id);
+    if (target == nullptr)
+        return;
+
+    // The group is read before the callback, so setting "group" with propagation
+    // moves the whole old group along.
+    const int group = groupOf (*target);
+    if (target->setParameterCallback)
+        target->setParameterCallback ((int) index, value);
+
+    if (! propagate || group <= 0)
+        return;
+
+    // Callbacks may re-enter the registry (recursive mutex) and change the list,
+    // so walk by position and re-check bounds each step.
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        auto& entry = entries[i];
+        if (entry.id == id || groupOf (entry) != group)
+            continue;
+        auto callback = entry.setParameterCallback;
+        if (callback)
+            callback ((int) index, value);
+    }
+}
+
+RegistryEntry* InstanceRegistry::find (const std::string& id)
+{
+    for (auto& entry : entries)
+        if (entry.id == id)
+            return &entry;
+    return nullptr;
+}
+
+int InstanceRegistry::groupOf (const RegistryEntry& entry)
+{
+    const auto* group = entry.parameterValues[param::group];
+    return group != nullptr ? sceneGroupFromValue (group->load()) : 0;
+}
+
+std::string truncateUtf8 (const std::string& text, std::size_t maxChars)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        // Continuation bytes (10xxxxxx) belong to the character before them.
+        if ((static_cast<unsigned char> (text[i]) & 0xC0u) != 0x80u)
+        {
+            if (chars == maxChars)
+                return text.substr (0, i);
+            ++chars;
+        }
+    }
+    return text;
+}
+
+} // namespace velmora

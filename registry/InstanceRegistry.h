@@ -1,0 +1,53 @@
+#pragma once
+
+#include "RegistryEntry.h"
+#include "SlotWord.h"
+#include "TrackInfo.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velmora
+{
+
+// Where every live instance of one loaded module meets the others: names,
+// colours, artwork, parameter access across instances, and solo words.
+class InstanceRegistry
+{
+public:
+    // Created on first use; afterwards takes no lock, so audio threads may call it.
+    static InstanceRegistry& get();
+
+    int registerInstance (const std::string& id,
+                          const ParameterPointers& parameterValues,
+                          std::atomic<float>* peakValue,
+                          SetParameterCallback setParameterCallback,
+                          DescribeOutputCallback describeOutputCallback);
+
+    void unregisterInstance (const std::string& id);
+    void setTrackNameAndColour (const std::string& id, const std::string& name, std::uint32_t colour);
+    void setArtwork (const std::string& id, int artwork);
+    std::vector<TrackInfo> snapshotGroup (int group);
+    void setParameter (const std::string& id, std::uint32_t index, float value, bool propagate);
+
+    // Written and read by the audio threads without the mutex.
+    SlotWords slotWords {};
+
+    static constexpr std::size_t maxNameCharacters = 64;
+
+private:
+    InstanceRegistry() = default;
+
+    RegistryEntry* find (const std::string& id);
+    static int groupOf (const RegistryEntry& entry);
+
+    std::recursive_mutex mutex;
+    std::vector<RegistryEntry> entries;
+};
+
+// The first maxChars characters (not bytes) of a UTF-8 text.
+std::string truncateUtf8 (const std::string& text, std::size_t maxChars);
+
+} // namespace velmora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/ParameterTable.h"
+
+namespace velmora
+{
+
+constexpr std::uint32_t kDefaultTrackColour = 0xffd6bc86u;
+
+using ParameterPointers = std::array<std::atomic<float>*, kNumParameters>;
+using SetParameterCallback = std::function<void (int index, float value)>;
+using DescribeOutputCallback = std::function<std::string()>;
+
+// One live instance as the registry knows it. The pointers point into the
+// instance, which unregisters before it destroys what they point to.
+struct RegistryEntry
+{
+    std::string id;
+    std::string trackName;
+    std::uint32_t colour = kDefaultTrackColour;
+    ParameterPointers parameterValues {};
+    std::atomic<float>* peakValue = nullptr;
+    SetParameterCallback setParameterCallback;
+    DescribeOutputCallback describeOutputCallback;
+    int slot = -1;
+    int artwork = -1;
+};
+
+} // namespace velmora

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the unit tests with the given sanitizers in their own folder and runs them.
+set -euo pipefail
+build=$1
+sanitizers=$2
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE="$sanitizers" \
+      -DVELMORA_BENCHMARKS=OFF -DVELMORA_SANITIZER_BUILD=ON > /dev/null
+cmake --build "$build" -j "$(nproc)" --target velmora_unit_tests
+cd "$build"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+exec xvfb-run -a ctest --output-on-failure -j "$(nproc)" -L unit

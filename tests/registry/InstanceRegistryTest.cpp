@@ -1,0 +1,283 @@
+#include "registry/InstanceRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace velmora;
+
+namespace
+{
+
+// A stand-in for a processor: parameter atomics, a peak and a log of the
+// parameter calls it received. Unregisters itself.
+struct FakeInstance
+{
+    explicit FakeInstance (int group = 1, std::vector<std::string>* callLog = nullptr)
+        : log (callLog)
+    {
+        static int counter = 0;
+        id = "fake-" + std::to_string (++counter);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i].store (ParameterTable[i].defaultValue);
+        values[param::group].store ((float) group);
+
+        ParameterPointers pointers;
+        for (size_t i = 0; i < values.size(); ++i)
+            pointers[i] = &values[i];
+
+        slot = InstanceRegistry::get().registerInstance (
+            id, pointers, &peak,
+            [this] (int index, float value)
+            {
+                values[(size_t) index].store (value);
+                if (log != nullptr)
+                    log->push_back (id + ":" + std::to_string (index));
+            },
+            [] { return std::string ("Stereo / classic"); });
+    }
+
+    ~FakeInstance() { InstanceRegistry::get().unregisterInstance (id); }
+
+    std::string id;
+    std::array<std::atomic<float>, kNumParameters> values;
+    std::atomic<float> peak { 0.0f };
+    std::vector<std::string>* log;
+    int slot = -1;
+};
+
+const TrackInfo* findInfo (const std::vector<TrackInfo>& infos, const std::string& id)
+{
+    for (const auto& info : infos)
+        if (info.id == id)
+            return &info;
+    return nullptr;
+}
+
+std::vector<std::string> idsOf (const std::vector<TrackInfo>& infos)
+{
+    std::vector<std::string> ids;
+    for (const auto& info : infos)
+        ids.push_back (info.id);
+    return ids;
+}
+
+} // namespace
+
+TEST (InstanceRegistry, FirstRegistrationGetsSlotZeroAndDefaultName)
+{
+    FakeInstance a;
+    ASSERT_EQ (a.slot, 0);
+
+    const auto infos = InstanceRegistry::get().snapshotGroup (1);
+    ASSERT_EQ (infos.size(), 1u);
+    EXPECT_EQ (infos[0].trackName, "Track 1");
+    EXPECT_EQ (infos[0].colour, 0xffd6bc86u);
+    EXPECT_EQ (infos[0].artwork, -1);
+    EXPECT_EQ (infos[0].outputFormat, "Stereo / classic");
+    EXPECT_FLOAT_EQ (infos[0].parameters[param::x], -0.65f);
+    EXPECT_EQ (InstanceRegistry::get().slotWords[0].load(), 1u);
+}
+
+TEST (InstanceRegistry, FullRegistryGivesMinusOneAndKeepsEntries)
+{
+    std::vector<std::unique_ptr<FakeInstance>> instances;
+    for (int i = 0; i < kNumSlots; ++i)
+    {
+        instances.push_back (std::make_unique<FakeInstance>());
+        ASSERT_EQ (instances.back()->slot, i);
+    }
+
+    FakeInstance overflow;
+    EXPECT_EQ (overflow.slot, -1);
+    EXPECT_EQ (InstanceRegistry::get().snapshotGroup (1).size(), (size_t) kNumSlots);
+    EXPECT_EQ (instances.back()->slot, 127);
+    EXPECT_EQ (InstanceRegistry::get().snapshotGroup (1).back().trackName, "Track 128");
+
+    // An unlinked instance is found by no operation.
+    InstanceRegistry::get().setTrackNameAndColour (overflow.id, "Ghost", 0xff000000u);
+    for (const auto& info : InstanceRegistry::get().snapshotGroup (1))
+        EXPECT_NE (info.trackName, "Ghost");
+}
+
+TEST (InstanceRegistry, FreedSlotIsReusedButEntryGoesLast)
+{
+    std::vector<std::unique_ptr<FakeInstance>> instances;
+    for (int i = 0; i < 10; ++i)
+        instances.push_back (std::make_unique<FakeInstance>());
+
+    instances[5].reset();
+    EXPECT_EQ (InstanceRegistry::get().slotWords[5].load(), 0u);
+
+    FakeInstance reused;
+    EXPECT_EQ (reused.slot, 5);
+
+    const auto infos = InstanceRegistry::get().snapshotGroup (1);
+    ASSERT_EQ (infos.size(), 10u);
+    EXPECT_EQ (infos.back().id, reused.id);
+    EXPECT_EQ (infos.back().trackName, "Track 6");
+}
+
+TEST (InstanceRegistry, NamesAreCutAtSixtyFourCharacters)
+{
+    FakeInstance a;
+    auto& registry = InstanceRegistry::get();
+
+    struct Case { std::string name; std::string expected; };
+    const std::string seventy (70, 'a');
+    std::string umlauts;
+    for (int i = 0; i < 70; ++i)
+        umlauts += "\xc3\xa4"; // two bytes each
+    std::string expectedUmlauts;
+    for (int i = 0; i < 64; ++i)
+        expectedUmlauts += "\xc3\xa4";
+
+    const Case cases[] = {
+        { "Violins I", "Violins I" },
+        { seventy, std::string (64, 'a') },
+        { umlauts, expectedUmlauts },
+        { std::string (64, 'b'), std::string (64, 'b') },
+    };
+
+    for (const auto& c : cases)
+    {
+        registry.setTrackNameAndColour (a.id, c.name, 0xff112233u);
+        EXPECT_EQ (findInfo (registry.snapshotGroup (1), a.id)->trackName, c.expected);
+    }
+
+    // An empty name keeps the old one while the colour still changes.
+    registry.setTrackNameAndColour (a.id, "Cellos", 0xff112233u);
+    registry.setTrackNameAndColour (a.id, "", 0xff445566u);
+    const auto* info = findInfo (registry.snapshotGroup (1), a.id);
+    EXPECT_EQ (info->trackName, "Cellos");
+    EXPECT_EQ (info->colour, 0xff445566u);
+}
+
+TEST (InstanceRegistry, ArtworkIsClamped)
+{
+    FakeInstance a;
+    auto& registry = InstanceRegistry::get();
+
+    const std::pair<int, int> cases[] = { { 20, 15 }, { -5, -1 }, { 7, 7 }, { -1, -1 }, { 15, 15 } };
+    for (const auto& [given, stored] : cases)
+    {
+        registry.setArtwork (a.id, given);
+        EXPECT_EQ (findInfo (registry.snapshotGroup (1), a.id)->artwork, stored) << given;
+    }
+}
+
+TEST (InstanceRegistry, SetParameterIgnoresBadIndexAndUnknownId)
+{
+    std::vector<std::string> log;
+    FakeInstance a (1, &log);
+    auto& registry = InstanceRegistry::get();
+
+    registry.setParameter (a.id, 38, 0.5f, true);
+    registry.setParameter (a.id, static_cast<std::uint32_t> (-1), 0.5f, true);
+    registry.setParameter ("not-registered", 0, 0.5f, true);
+    registry.setParameter ("not-registered", 0, 0.5f, false);
+    EXPECT_TRUE (log.empty());
+
+    registry.setParameter (a.id, 37, 10.0f, false);
+    ASSERT_EQ (log.size(), 1u);
+    EXPECT_FLOAT_EQ (a.values[37].load(), 10.0f);
+}
+
+TEST (InstanceRegistry, PropagationReachesOnlyTheTargetsGroupInListOrder)
+{
+    std::vector<std::string> log;
+    FakeInstance b (3, &log), other (5, &log), target (3, &log), c (3, &log);
+    auto& registry = InstanceRegistry::get();
+
+    registry.setParameter (target.id, param::wet, 0.8f, true);
+    EXPECT_EQ (log, (std::vector<std::string> { target.id + ":3", b.id + ":3", c.id + ":3" }));
+    EXPECT_FLOAT_EQ (other.values[param::wet].load(), ParameterTable[param::wet].defaultValue);
+
+    log.clear();
+    registry.setParameter (target.id, param::wet, 0.1f, false);
+    EXPECT_EQ (log, (std::vector<std::string> { target.id + ":3" }));
+}
+
+TEST (InstanceRegistry, PropagatedGroupChangeMovesTheWholeOldGroup)
+{
+    FakeInstance a (2), b (2), c (4);
+    auto& registry = InstanceRegistry::get();
+
+    registry.setParameter (a.id, param::group, 4.0f, true);
+    EXPECT_TRUE (registry.snapshotGroup (2).empty());
+    EXPECT_EQ (idsOf (registry.snapshotGroup (4)), (std::vector<std::string> { a.id, b.id, c.id }));
+}
+
+TEST (InstanceRegistry, SnapshotOfGroupsOutsideTheRangeIsEmpty)
+{
+    FakeInstance a (1), b (16);
+    for (int group : { 0, 17, -1 })
+        EXPECT_TRUE (InstanceRegistry::get().snapshotGroup (group).empty()) << group;
+    EXPECT_EQ (InstanceRegistry::get().snapshotGroup (16).size(), 1u);
+}
+
+TEST (InstanceRegistry, NonFiniteGroupCountsAsDefaultGroup)
+{
+    FakeInstance a (1);
+    a.values[param::group].store (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (InstanceRegistry::get().snapshotGroup (1).size(), 1u);
+    a.values[param::group].store (std::numeric_limits<float>::infinity());
+    EXPECT_EQ (InstanceRegistry::get().snapshotGroup (1).size(), 1u);
+}
+
+TEST (InstanceRegistry, CallbacksMayReenterTheRegistry)
+{
+    auto& registry = InstanceRegistry::get();
+    std::atomic<float> values[kNumParameters];
+    std::atomic<float> peak { 0.0f };
+    ParameterPointers pointers;
+    for (size_t i = 0; i < pointers.size(); ++i)
+    {
+        values[i].store (ParameterTable[i].defaultValue);
+        pointers[i] = &values[i];
+    }
+
+    int snapshotsSeen = -1;
+    registry.registerInstance ("reentrant", pointers, &peak,
+                               [&] (int, float) { snapshotsSeen = (int) registry.snapshotGroup (1).size(); },
+                               [] { return std::string(); });
+    registry.setParameter ("reentrant", 0, 0.0f, true);
+    EXPECT_EQ (snapshotsSeen, 1);
+    registry.unregisterInstance ("reentrant");
+}
+
+TEST (SoloWords, SilencingFollowsGroupAndSolo)
+{
+    SlotWords words {};
+    auto set = [&] (int slot, std::uint32_t value) { words[(size_t) slot].store (value); };
+
+    // A freshly registered slot (1) never silences anyone.
+    set (0, kSlotLive);
+    EXPECT_FALSE (isSilencedBySolo (words, 0));
+    EXPECT_FALSE (isSilencedBySolo (words, 2));
+
+    set (1, makeSlotWord (true, 2));
+    set (2, makeSlotWord (false, 2));
+    set (3, makeSlotWord (false, 3));
+    EXPECT_TRUE (isSilencedBySolo (words, 2));
+    EXPECT_FALSE (isSilencedBySolo (words, 3));
+
+    // Solo without the live bit is not a solo.
+    SlotWords stale {};
+    stale[0].store (kSlotSolo | (2u << 2));
+    EXPECT_FALSE (isSilencedBySolo (stale, 2));
+}
+
+TEST (SoloWords, SceneGroupConversion)
+{
+    const std::pair<float, int> cases[] = {
+        { 1.0f, 1 }, { 16.0f, 16 }, { 3.9f, 3 }, { -0.5f, 0 },
+        { std::numeric_limits<float>::quiet_NaN(), 1 },
+        { std::numeric_limits<float>::infinity(), 1 },
+        { -std::numeric_limits<float>::infinity(), 1 },
+        { 3.0e30f, 1000000 },
+    };
+    for (const auto& [value, group] : cases)
+        EXPECT_EQ (sceneGroupFromValue (value), group) << value;
+}
