@@ -1,0 +1,282 @@
+#include "ProcessorTestHelpers.h"
+#include "registry/InstanceRegistry.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace
+{
+const TrackInfo* ownInfo (const VelmoraProcessor& p, const std::vector<TrackInfo>& infos)
+{
+    for (const auto& info : infos)
+        if (info.id == p.getInstanceId().toStdString())
+            return &info;
+    return nullptr;
+}
+} // namespace
+
+TEST (VelmoraProcessor, NewInstanceHasTableDefaults)
+{
+    VelmoraProcessor p;
+    const std::pair<const char*, float> cases[] = {
+        { "x", -0.65f }, { "depth", 0.22f }, { "width", 0.65f }, { "wet", 0.35f }, { "decay", 2.2f },
+        { "damping", 0.55f }, { "size", 1.0f }, { "height", 1.2f }, { "micZ", 1.5f }, { "lfeGain", -60.0f },
+        { "autoaim", 1.0f }, { "air", 1.0f }, { "distance", 1.0f }, { "directivity", 1.0f }, { "maxRE", 1.0f },
+        { "group", 1.0f }, { "invertWet", 0.0f }, { "mute", 0.0f }, { "solo", 0.0f }, { "bypass", 0.0f },
+        { "hidden", 0.0f }, { "groupLink", 0.0f }, { "useIR", 0.0f }, { "hoaStereo", 0.0f }, { "gain", 0.0f },
+        { "fieldYaw", 0.0f }, { "micX", 0.0f }, { "profile", 0.0f }, { "mode", 0.0f },
+    };
+    for (const auto& [id, value] : cases)
+        EXPECT_FLOAT_EQ (parameterValue (p, id), value) << id;
+
+    // The framework's index is the table index.
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), kNumParameters);
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->paramID, ParameterTable[(size_t) i].id);
+        EXPECT_EQ (withId->getName (100), ParameterTable[(size_t) i].name);
+    }
+}
+
+TEST (VelmoraProcessor, FrameworkSnapsSteppedAndClampsOutOfRangeValues)
+{
+    VelmoraProcessor p;
+    struct Case { int index; float given; float stored; };
+    const Case cases[] = {
+        { param::profile, 2.4f, 2.0f },
+        { param::group, 0.0f, 1.0f },
+        { param::group, 17.0f, 16.0f },
+        { param::mode, 1.6f, 2.0f },
+        { param::decay, 3.1234f, 3.1234f }, // continuous: no step
+        { param::decay, 100.0f, 8.0f },
+    };
+    for (const auto& c : cases)
+    {
+        p.setParameterByIndex (c.index, c.given);
+        EXPECT_NEAR (p.getRawParameter (c.index), c.stored, 1.0e-5f) << ParameterTable[(size_t) c.index].id << " " << c.given;
+    }
+}
+
+TEST (VelmoraProcessor, SetParameterByIndexIsOneHostGesturePerCall)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changes.push_back (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+        std::vector<int> changes;
+        int begins = 0, ends = 0;
+    } listener;
+
+    VelmoraProcessor p;
+    p.addListener (&listener);
+    p.setParameterByIndex (param::useIR, 1.0f);
+    p.removeListener (&listener);
+
+    EXPECT_EQ (listener.begins, 1);
+    EXPECT_EQ (listener.ends, 1);
+    EXPECT_EQ (listener.changes, std::vector<int> { param::useIR });
+}
+
+TEST (VelmoraProcessor, NonFiniteValuesNeverReachAParameter)
+{
+    VelmoraProcessor p;
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        p.setParameterByIndex (param::group, bad);
+        p.setParameterByIndex (param::x, bad);
+        EXPECT_FLOAT_EQ (p.getRawParameter (param::group), 1.0f);
+        EXPECT_FLOAT_EQ (p.getRawParameter (param::x), -0.65f);
+    }
+}
+
+TEST (VelmoraProcessor, AcceptedAndRefusedBusLayouts)
+{
+    using CS = juce::AudioChannelSet;
+    struct Case { const char* name; CS input; CS output; bool accepted; };
+    const Case cases[] = {
+        { "stereo -> stereo", CS::stereo(), CS::stereo(), true },
+        { "mono -> stereo", CS::mono(), CS::stereo(), true },
+        { "stereo -> 5.1", CS::stereo(), CS::create5point1(), true },
+        { "stereo -> 7.1", CS::stereo(), CS::create7point1(), true },
+        { "stereo -> 5.1.4", CS::stereo(), CS::create5point1point4(), true },
+        { "stereo -> 7.1.4", CS::stereo(), CS::create7point1point4(), true },
+        { "stereo -> 7.1.6", CS::stereo(), CS::create7point1point6(), true },
+        { "mono -> 9.1.6", CS::mono(), CS::create9point1point6(), true },
+        { "stereo -> HOA3", CS::stereo(), CS::ambisonic (3), true },
+        { "stereo -> 5.0", CS::stereo(), CS::create5point0(), false },
+        { "stereo -> quad", CS::stereo(), CS::quadraphonic(), false },
+        { "stereo -> mono", CS::stereo(), CS::mono(), false },
+        { "stereo -> FOA", CS::stereo(), CS::ambisonic (1), false },
+        { "5.1 -> stereo", CS::create5point1(), CS::stereo(), false },
+        { "LCR -> stereo", CS::createLCR(), CS::stereo(), false },
+    };
+
+    VelmoraProcessor p;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.name;
+    }
+
+    juce::AudioProcessor::BusesLayout noInput;
+    noInput.outputBuses.add (CS::stereo());
+    EXPECT_FALSE (p.checkBusesLayoutSupported (noInput));
+
+    // Same channels in another order are not the standard set.
+    CS reordered;
+    reordered.addChannel (CS::right);
+    reordered.addChannel (CS::left);
+    juce::AudioProcessor::BusesLayout swapped;
+    swapped.inputBuses.add (CS::stereo());
+    swapped.outputBuses.add (reordered);
+    EXPECT_TRUE (p.checkBusesLayoutSupported (swapped) == (reordered == CS::stereo()));
+}
+
+TEST (VelmoraProcessor, OutputFormatText)
+{
+    using CS = juce::AudioChannelSet;
+    struct Case { CS output; float useIR; float hoaStereo; juce::String expected; };
+    const Case cases[] = {
+        { CS::ambisonic (3), 1, 1, "AmbiX / ACN-SN3D / 16 ch" },
+        { CS::create7point1point4(), 0, 0, CS::create7point1point4().getDescription() + " / HOA3 decode" },
+        { CS::create5point1(), 1, 0, CS::create5point1().getDescription() + " / HOA3 decode" },
+        { CS::stereo(), 1, 1, "Stereo / imported IR" },
+        { CS::stereo(), 0, 1, "Stereo / HOA3 decode" },
+        { CS::stereo(), 0, 0, "Stereo / classic" },
+    };
+
+    VelmoraProcessor p;
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (setLayout (p, CS::stereo(), c.output));
+        p.setParameterByIndex (param::useIR, c.useIR);
+        p.setParameterByIndex (param::hoaStereo, c.hoaStereo);
+        EXPECT_EQ (p.describeOutputFormat(), c.expected);
+    }
+}
+
+TEST (VelmoraProcessor, RegistersWithDefaultsAndUnregistersOnDestruction)
+{
+    auto a = std::make_unique<VelmoraProcessor>();
+    auto b = std::make_unique<VelmoraProcessor>();
+    EXPECT_NE (a->getInstanceId(), b->getInstanceId());
+    EXPECT_EQ (a->getInstanceId().length(), 32);
+    EXPECT_TRUE (a->getInstanceId().containsOnly ("0123456789abcdef"));
+    EXPECT_EQ (a->getRegistrySlot(), 0);
+    EXPECT_EQ (b->getRegistrySlot(), 1);
+
+    auto infos = InstanceRegistry::get().snapshotGroup (1);
+    ASSERT_EQ (infos.size(), 2u);
+    EXPECT_EQ (ownInfo (*a, infos)->trackName, "Track 1");
+    EXPECT_EQ (ownInfo (*a, infos)->outputFormat, "Stereo / classic");
+
+    // Registry callbacks reach the processor.
+    InstanceRegistry::get().setParameter (b->getInstanceId().toStdString(), param::wet, 0.9f, false);
+    EXPECT_NEAR (b->getRawParameter (param::wet), 0.9f, 1.0e-6f);
+
+    const auto oldId = a->getInstanceId();
+    a = std::make_unique<VelmoraProcessor>();
+    EXPECT_NE (a->getInstanceId(), oldId);
+    infos = InstanceRegistry::get().snapshotGroup (1);
+    EXPECT_EQ (infos.size(), 2u);
+    b.reset();
+    a.reset();
+    EXPECT_TRUE (InstanceRegistry::get().snapshotGroup (1).empty());
+}
+
+TEST (VelmoraProcessor, InstanceBeyondTheRegistryStillProcesses)
+{
+    std::vector<std::unique_ptr<VelmoraProcessor>> processors;
+    for (int i = 0; i < kNumSlots; ++i)
+        processors.push_back (std::make_unique<VelmoraProcessor>());
+
+    VelmoraProcessor unlinked;
+    EXPECT_EQ (unlinked.getRegistrySlot(), -1);
+
+    unlinked.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    juce::MidiBuffer midi;
+    unlinked.processBlock (buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
+
+TEST (VelmoraProcessor, HostTrackPropertiesReachTheRegistry)
+{
+    VelmoraProcessor p;
+    auto info = [&] { return *ownInfo (p, InstanceRegistry::get().snapshotGroup (1)); };
+
+    juce::AudioProcessor::TrackProperties named;
+    named.name = "Horns";
+    named.colour = juce::Colour (0xff336699);
+    p.updateTrackProperties (named);
+    EXPECT_EQ (info().trackName, "Horns");
+    EXPECT_EQ (info().colour, 0xff336699u);
+
+    // A name and no colour: renamed, colour back to the default.
+    juce::AudioProcessor::TrackProperties nameOnly;
+    nameOnly.name = "Trumpets";
+    p.updateTrackProperties (nameOnly);
+    EXPECT_EQ (info().trackName, "Trumpets");
+    EXPECT_EQ (info().colour, 0xffd6bc86u);
+
+    // Neither: name kept, colour default.
+    p.updateTrackProperties (named);
+    p.updateTrackProperties ({});
+    EXPECT_EQ (info().trackName, "Horns");
+    EXPECT_EQ (info().colour, 0xffd6bc86u);
+}
+
+TEST (VelmoraProcessor, FixedOverrides)
+{
+    VelmoraProcessor p;
+    EXPECT_EQ (p.getName(), "Velmora");
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 12.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (5), "Default");
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+}
+
+TEST (AllocationGuard, CountsAllocationsOnThisThread)
+{
+    ScopedAllocationCounter counter;
+    auto v = std::make_unique<std::vector<int>> (10);
+    EXPECT_EQ (counter.count(), 2u);
+}
+
+TEST (VelmoraProcessor, ProcessBlockAllocatesNothing)
+{
+    VelmoraProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 512; ++i)
+        buffer.setSample (0, i, std::sin ((float) i * 0.05f));
+
+    ScopedAllocationCounter counter;
+    for (int block = 0; block < 50; ++block)
+        p.processBlock (buffer, midi);
+    EXPECT_EQ (counter.count(), 0u);
+}
