@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace velmora::test
+{
+
+// The bundle folder around the built binary (Velmora.vst3/Contents/<arch>/Velmora.so).
+inline juce::File builtBundle()
+{
+    return juce::File (VELMORA_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+// Loads the built bundle as a host does: scan, then instantiate.
+struct HostedPlugin
+{
+    HostedPlugin()
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, builtBundle().getFullPathName());
+        if (types.isEmpty())
+            return;
+        description = *types[0];
+        juce::String error;
+        instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    }
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+} // namespace velmora::test

@@ -1,0 +1,183 @@
+#include "HostedPlugin.h"
+#include "engine/ParameterTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace
+{
+
+// The real value behind a hosted parameter's normalised value, read back
+// through the plug-in's own text.
+float realValue (juce::AudioProcessorParameter& parameter, float normalised)
+{
+    return parameter.getText (normalised, 64).getFloatValue();
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const char* name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (256) == name)
+            return parameter;
+    return nullptr;
+}
+
+bool setLayout (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
+    return plugin.setBusesLayout (layout);
+}
+
+} // namespace
+
+TEST (Vst3Host, DescribesItselfAsAReverbEffect)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr) << builtBundle().getFullPathName();
+
+    const auto& d = host.description;
+    EXPECT_EQ (d.name, "Velmora");
+    EXPECT_EQ (d.manufacturerName, "Tolvane");
+    EXPECT_EQ (d.category, "Fx|Reverb");
+    EXPECT_EQ (d.version, "0.6.0");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_FALSE (d.isInstrument);
+
+    auto& plugin = *host.instance;
+    EXPECT_FALSE (plugin.acceptsMidi());
+    EXPECT_FALSE (plugin.producesMidi());
+    EXPECT_TRUE (plugin.hasEditor());
+    EXPECT_NEAR (plugin.getTailLengthSeconds(), 12.0, 1.0e-6);
+}
+
+TEST (Vst3Host, ParametersInTableOrderWithRangesAndDefaults)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr);
+    auto& parameters = host.instance->getParameters();
+
+    // The table's 38 parameters, then the wrapper's own bypass.
+    ASSERT_EQ (parameters.size(), kNumParameters + 1);
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        const auto& spec = ParameterTable[(size_t) i];
+        auto& parameter = *parameters[i];
+        SCOPED_TRACE (spec.id);
+        EXPECT_EQ (parameter.getName (256), spec.name);
+        EXPECT_TRUE (parameter.isAutomatable());
+
+        const float tolerance = 0.006f * (spec.maximum - spec.minimum);
+        EXPECT_NEAR (realValue (parameter, 0.0f), spec.minimum, tolerance);
+        EXPECT_NEAR (realValue (parameter, 1.0f), spec.maximum, tolerance);
+        EXPECT_NEAR (realValue (parameter, parameter.getDefaultValue()), spec.defaultValue, tolerance);
+        EXPECT_NEAR (realValue (parameter, parameter.getValue()), spec.defaultValue, tolerance);
+    }
+
+    // A stepped parameter set between steps takes the nearest step.
+    auto& profile = *parameters[param::profile];
+    profile.setValueNotifyingHost (0.6f);
+    EXPECT_NEAR (realValue (profile, profile.getValue()), 2.0f, 1.0e-4f);
+
+    auto* bypass = host.instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass, parameters[kNumParameters]);
+}
+
+TEST (Vst3Host, AcceptsAndRefusesBusLayouts)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr);
+    auto& plugin = *host.instance;
+
+    using CS = juce::AudioChannelSet;
+    struct Case { const char* name; CS input; CS output; bool accepted; };
+    const Case cases[] = {
+        { "stereo", CS::stereo(), CS::stereo(), true },
+        { "mono in", CS::mono(), CS::stereo(), true },
+        { "5.1", CS::stereo(), CS::create5point1(), true },
+        { "7.1", CS::stereo(), CS::create7point1(), true },
+        { "5.1.4", CS::stereo(), CS::create5point1point4(), true },
+        { "7.1.4", CS::stereo(), CS::create7point1point4(), true },
+        { "7.1.6", CS::stereo(), CS::create7point1point6(), true },
+        { "9.1.6", CS::stereo(), CS::create9point1point6(), true },
+        { "HOA3", CS::stereo(), CS::ambisonic (3), true },
+        { "5.0", CS::stereo(), CS::create5point0(), false },
+        { "quad", CS::stereo(), CS::quadraphonic(), false },
+        { "mono out", CS::stereo(), CS::mono(), false },
+        { "FOA", CS::stereo(), CS::ambisonic (1), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (setLayout (plugin, c.input, c.output), c.accepted) << c.name;
+        if (c.accepted)
+            EXPECT_EQ (plugin.getChannelLayoutOfBus (false, 0), c.output) << c.name;
+    }
+}
+
+TEST (Vst3Host, BlocksOfAnySizeGiveFiniteOutput)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr);
+    auto& plugin = *host.instance;
+
+    plugin.setRateAndBufferSizeDetails (48000.0, 4096);
+    plugin.prepareToPlay (48000.0, 4096);
+
+    juce::MidiBuffer midi;
+    juce::Random random (42);
+    for (int size : { 1, 64, 128, 1000, 4096 })
+    {
+        juce::AudioBuffer<float> buffer (2, size);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < size; ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < size; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << size;
+    }
+    plugin.releaseResources();
+}
+
+TEST (Vst3Host, StateRoundTripRestoresEveryParameter)
+{
+    // Compared as the plug-in's own text, which is what a user sees: stepped
+    // parameters snap inside the plug-in while the host keeps its raw value.
+    juce::MemoryBlock state;
+    juce::StringArray saved;
+    {
+        HostedPlugin host;
+        ASSERT_NE (host.instance, nullptr);
+        juce::Random random (7);
+        for (int i = 0; i < kNumParameters; ++i)
+        {
+            auto* parameter = host.instance->getParameters()[i];
+            parameter->setValueNotifyingHost (random.nextFloat());
+            saved.add (parameter->getText (parameter->getValue(), 64));
+        }
+        host.instance->getStateInformation (state);
+    }
+    ASSERT_GT (state.getSize(), 8u);
+
+    HostedPlugin restored;
+    ASSERT_NE (restored.instance, nullptr);
+    restored.instance->setStateInformation (state.getData(), (int) state.getSize());
+    auto restoredText = [&] (int i)
+    {
+        auto* parameter = restored.instance->getParameters()[i];
+        return parameter->getText (parameter->getValue(), 64);
+    };
+    for (int i = 0; i < kNumParameters; ++i)
+        EXPECT_EQ (restoredText (i), saved[i]) << ParameterTable[(size_t) i].id;
+
+    // Garbage is ignored without harm.
+    const char junk[] = "not a state at all";
+    restored.instance->setStateInformation (junk, (int) sizeof (junk));
+    EXPECT_EQ (restoredText (0), saved[0]);
+}
