@@ -4,7 +4,7 @@ set -euo pipefail
 build=$1
 sanitizers=$2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE="$sanitizers" \
-      -DVELMORA_BENCHMARKS=OFF -DVELMORA_SANITIZER_BUILD=ON > /dev/null
+      -DVELMORA_BENCHMARKS=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)" --target velmora_unit_tests
 cd "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
