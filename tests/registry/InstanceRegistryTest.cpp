@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace velmora;
@@ -47,12 +48,14 @@ struct FakeInstance
     int slot = -1;
 };
 
-const TrackInfo* findInfo (const std::vector<TrackInfo>& infos, const std::string& id)
+// A copy of the instance's entry in its group's snapshot.
+TrackInfo infoOf (const std::string& id, int group = 1)
 {
-    for (const auto& info : infos)
+    for (auto& info : InstanceRegistry::get().snapshotGroup (group))
         if (info.id == id)
-            return &info;
-    return nullptr;
+            return info;
+    ADD_FAILURE() << id << " not in group " << group;
+    return {};
 }
 
 std::vector<std::string> idsOf (const std::vector<TrackInfo>& infos)
@@ -143,15 +146,15 @@ TEST (InstanceRegistry, NamesAreCutAtSixtyFourCharacters)
     for (const auto& c : cases)
     {
         registry.setTrackNameAndColour (a.id, c.name, 0xff112233u);
-        EXPECT_EQ (findInfo (registry.snapshotGroup (1), a.id)->trackName, c.expected);
+        EXPECT_EQ (infoOf (a.id).trackName, c.expected);
     }
 
     // An empty name keeps the old one while the colour still changes.
     registry.setTrackNameAndColour (a.id, "Cellos", 0xff112233u);
     registry.setTrackNameAndColour (a.id, "", 0xff445566u);
-    const auto* info = findInfo (registry.snapshotGroup (1), a.id);
-    EXPECT_EQ (info->trackName, "Cellos");
-    EXPECT_EQ (info->colour, 0xff445566u);
+    const auto info = infoOf (a.id);
+    EXPECT_EQ (info.trackName, "Cellos");
+    EXPECT_EQ (info.colour, 0xff445566u);
 }
 
 TEST (InstanceRegistry, ArtworkIsClamped)
@@ -163,7 +166,7 @@ TEST (InstanceRegistry, ArtworkIsClamped)
     for (const auto& [given, stored] : cases)
     {
         registry.setArtwork (a.id, given);
-        EXPECT_EQ (findInfo (registry.snapshotGroup (1), a.id)->artwork, stored) << given;
+        EXPECT_EQ (infoOf (a.id).artwork, stored) << given;
     }
 }
 
@@ -280,4 +283,32 @@ TEST (SoloWords, SceneGroupConversion)
     };
     for (const auto& [value, group] : cases)
         EXPECT_EQ (sceneGroupFromValue (value), group) << value;
+}
+
+TEST (SoloWords, AudioThreadsScanWhileInstancesComeAndGo)
+{
+    // The audio side uses only get() and the words; the message side registers
+    // and unregisters meanwhile. Meant to be run under ThreadSanitizer.
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        int silenced = 0;
+        do
+        {
+            auto& words = InstanceRegistry::get().slotWords;
+            words[kNumSlots - 1].store (makeSlotWord (true, 2), std::memory_order_relaxed);
+            silenced += isSilencedBySolo (words, 2) ? 1 : 0;
+        } while (! done.load());
+        EXPECT_GT (silenced, 0);
+    });
+
+    for (int round = 0; round < 200; ++round)
+    {
+        FakeInstance a (2), b (3);
+        InstanceRegistry::get().setParameter (a.id, param::solo, 1.0f, true);
+        EXPECT_EQ (InstanceRegistry::get().snapshotGroup (2).size(), 1u);
+    }
+    done.store (true);
+    audio.join();
+    InstanceRegistry::get().slotWords[kNumSlots - 1].store (0);
 }
