@@ -55,12 +55,13 @@ DelayTap DelayLine::makeTap (float delay) const noexcept
     delay = limitDelay (delay);
 
     // writeIndex - delay is exact in double, so its fractional part is 1 - (delay - floor (delay))
-    // whatever the write index: the tap only has to step back one slot more.
-    const float whole = std::floor (delay);
-    const float part = delay - whole;
+    // whatever the write index: the tap only has to step back one slot more. Both
+    // differences are exact in float. The delay is not negative, so truncation is floor.
+    const auto whole = (std::size_t) delay;
+    const float part = delay - (float) whole;
     DelayTap tap;
-    tap.back = (std::size_t) whole + (part > 0.0f ? 1 : 0);
-    tap.fraction = part > 0.0f ? (float) (1.0 - (double) part) : 0.0f;
+    tap.back = whole + (part > 0.0f ? 1 : 0);
+    tap.fraction = part > 0.0f ? 1.0f - part : 0.0f;
     return tap;
 }
 

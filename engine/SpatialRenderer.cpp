@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora
 {
@@ -78,17 +79,11 @@ constexpr Image images[SpatialRenderer::numImages] = {
     { -1.0f, 2.0f, -1.0f, 2.0f, 0.35f }, // right and back walls
 };
 
-// hypot through double: as accurate as the library's, and it vectorises.
-inline float hypotOf (float a, float b) noexcept
-{
-    return (float) std::sqrt ((double) a * (double) a + (double) b * (double) b);
-}
-
 // Sine and cosine of atan2 (y, x) without the arctangent; the degenerate origin
 // takes the library's angle so signed zeros behave alike.
 inline void sineCosineOfDirection (float y, float x, float length, float& sine, float& cosine) noexcept
 {
-    if (length > 0.0f)
+    if (length > 0.0f && length < std::numeric_limits<float>::infinity())
     {
         sine = y / length;
         cosine = x / length;
@@ -239,9 +234,82 @@ void SpatialRenderer::updateGeometry (bool hoa) noexcept
     const float micX = roomWidth / 2.0f + s.micX;
     const float micY = 1.0f + s.micY;
     const float dz = s.height - s.micZ;
+    const float predelaySeconds = s.predelay * 0.001f;
 
     micYawAngle.set (room::degreesToRadians (s.micYaw));
     rollAngle.set (room::degreesToRadians (s.roll));
+
+    // Where each point and the capsule hearing it lie.
+    alignas (16) float pointX[numPoints], pointY[numPoints], capsuleX[numPoints], capsuleY[numPoints];
+    alignas (16) float predelay[numPoints];
+    alignas (16) std::int32_t isImage[numPoints];
+
+    for (int e = 0; e < numPaths; ++e)
+    {
+        const float side = e == 0 ? -1.0f : 1.0f;
+        float cx = micX, cy = micY, sx = sourceX;
+        if (hoa)
+        {
+            sx = sourceX + side * room::subSourceOffset * s.width;
+        }
+        else
+        {
+            const float offset = side * room::capsuleOffset;
+            cx = micX + offset * micYawAngle.cosine;
+            cy = micY + offset * micYawAngle.sine;
+        }
+
+        const int base = e * pointsPerPath;
+        for (int q = 0; q < pointsPerPath; ++q)
+        {
+            capsuleX[base + q] = cx;
+            capsuleY[base + q] = cy;
+            pointX[base + q] = sx;
+            pointY[base + q] = sourceY;
+            predelay[base + q] = 0.0f;
+            isImage[base + q] = q >= 1 && q <= numImages ? 1 : 0;
+        }
+        for (int j = 0; j < numImages; ++j)
+        {
+            const Image& image = images[j];
+            pointX[base + 1 + j] = image.xSign * sx + image.xWalls * roomWidth;
+            pointY[base + 1 + j] = image.ySign * sourceY + image.yWalls * roomLength;
+            predelay[base + 1 + j] = predelaySeconds;
+        }
+    }
+
+    // Distances, delays and taps of all points together.
+    alignas (16) float distance[numPoints];
+    const float maxDelay = (float) (inputLines[0].size() - 2);
+    const double dz2 = (double) dz * (double) dz;
+    for (int p = 0; p < numPoints; ++p)
+    {
+        const float dx = pointX[p] - capsuleX[p];
+        const float dy = pointY[p] - capsuleY[p];
+        // hypot (dx, dy), then hypot (h, dz): through double, as accurate as the
+        // library's and without its calls, so the loop vectorises.
+        const auto h = (float) std::sqrt ((double) dx * (double) dx + (double) dy * (double) dy);
+        const auto d = (float) std::sqrt ((double) h * (double) h + dz2);
+        pointDx[p] = dx;
+        pointDy[p] = dy;
+        pointH[p] = h;
+        distance[p] = d;
+
+        // Both forms are evaluated and one picked, so the loop stays branch-free.
+        const float imageDelay = (d / room::speedOfSound + predelay[p]) * rateAsFloat;
+        const float directDelay = rateAsFloat * d / room::speedOfSound;
+        float delay = isImage[p] != 0 ? imageDelay : directDelay;
+        delay = delay > maxDelay ? maxDelay : delay;
+        delay = delay >= 1.0f ? delay : 1.0f; // NaN too
+
+        // As DelayLine::makeTap: the delay is at least 1, so truncation is floor.
+        const auto whole = (std::int32_t) delay;
+        const float part = delay - (float) whole;
+        const float newer = 1.0f - part;
+        const bool between = part > 0.0f;
+        tapBack[p] = whole + (std::int32_t) between;
+        tapFraction[p] = between ? newer : 0.0f;
+    }
 
     const float k = room::radiationFactor (s.profile);
     const bool autoaim = s.autoaim > 0.5f;
@@ -255,34 +323,11 @@ void SpatialRenderer::updateGeometry (bool hoa) noexcept
         pitchAngle.set (room::degreesToRadians (s.pitch));
     }
 
-    const float predelaySeconds = s.predelay * 0.001f;
-
+    alignas (16) float imageGain[numPoints];
     for (int e = 0; e < numPaths; ++e)
     {
-        Path& path = paths[(size_t) e];
-        const float side = e == 0 ? -1.0f : 1.0f;
-
-        float capsuleX = micX, capsuleY = micY, pointX = sourceX;
-        if (hoa)
-        {
-            pointX = sourceX + side * room::subSourceOffset * s.width;
-        }
-        else
-        {
-            const float offset = side * room::capsuleOffset;
-            capsuleX = micX + offset * micYawAngle.cosine;
-            capsuleY = micY + offset * micYawAngle.sine;
-        }
-
-        const float dx = pointX - capsuleX;
-        const float dy = sourceY - capsuleY;
-        const float h = hypotOf (dx, dy);
-        const float d = hypotOf (h, dz);
-        path.dx = dx;
-        path.dy = dy;
-        path.h = h;
-
-        path.directTap = inputLines[0].makeTap (rateAsFloat * d / room::speedOfSound);
+        const int base = e * pointsPerPath;
+        const float dx = pointDx[base], dy = pointDy[base], h = pointH[base], d = distance[base];
 
         float g = 1.0f;
         if (! autoaim)
@@ -298,36 +343,30 @@ void SpatialRenderer::updateGeometry (bool hoa) noexcept
             g = room::directivityGain (k, sinDa, cosDa, sinDe, cosDe, rollAngle.sine, rollAngle.cosine);
         }
 
+        const float side = e == 0 ? -1.0f : 1.0f;
         const float dirGain = directivityOn ? g : 1.0f;
         const float distLaw = distanceOn ? room::directDistanceLaw (d) : 1.0f;
         const float pan = std::sqrt (0.5f * (1.0f + side * s.x));
 
-        path.stereoGain = pan * 1.4142135f * distLaw * dirGain;
-        path.hoaGain = distLaw * dirGain;
+        PathGains& gains = pathGains[(size_t) e];
+        gains.stereoGain = pan * 1.4142135f * distLaw * dirGain;
+        gains.hoaGain = distLaw * dirGain;
 
         const float j = directivityOn ? 0.7f * g + 0.3f : 1.0f;
         const float a = airOn ? room::airAbsorption (d) : 1.0f;
         const float corner = std::min (directCornerLimit, 20000.0f * a * j);
-        path.lowpassCoef = room::onePoleCoefficient ((double) corner, sampleRate);
-        path.filtered = airOn || (directivityOn && k > 0.0f);
+        gains.lowpassCoef = room::onePoleCoefficient ((double) corner, sampleRate);
+        gains.filtered = airOn || (directivityOn && k > 0.0f);
 
+        // Reflections carry the raw directivity whatever the switch, not the direct sound's laws.
+        imageGain[base] = 0.0f;
+        imageGain[base + pointsPerPath - 1] = 0.0f;
         for (int i = 0; i < numImages; ++i)
-        {
-            const Image& image = images[i];
-            const float ix = image.xSign * pointX + image.xWalls * roomWidth;
-            const float iy = image.ySign * sourceY + image.yWalls * roomLength;
-            const float idx = ix - capsuleX;
-            const float idy = iy - capsuleY;
-            const float ih = hypotOf (idx, idy);
-            const float r = hypotOf (ih, dz);
-
-            path.imageDx[(size_t) i] = idx;
-            path.imageDy[(size_t) i] = idy;
-            path.imageH[(size_t) i] = ih;
-            path.imageTaps[(size_t) i] = inputLines[0].makeTap ((r / room::speedOfSound + predelaySeconds) * rateAsFloat);
-            path.imageWeights[(size_t) i] = image.weight * g * room::reflectionDistanceLaw (r);
-        }
+            imageGain[base + 1 + i] = images[i].weight * g;
     }
+
+    for (int p = 0; p < numPoints; ++p)
+        pointWeight[p] = imageGain[p] / (0.11f * distance[p] + 1.0f);
 
     geometryValid = true;
     geometryIsHoa = hoa;
@@ -341,21 +380,20 @@ void SpatialRenderer::updatePathDirections() noexcept
     const float sinYaw = micYawAngle.sine;
     const float yaw = micYawAngle.angle;
 
-    // As seen from the microphone: front is its look direction, left its left.
-    auto encode = [&] (float dx, float dy, float h, float* gains)
-    {
-        if (h > 0.0f)
-            encodeDirection (dy * cosYaw - dx * sinYaw, -dx * cosYaw - dy * sinYaw, dz, gains);
-        else
-            encodeAzimuthElevation (std::atan2 (-dx, dy) - yaw, std::atan2 (dz, h), gains);
-    };
-
     for (int e = 0; e < numPaths; ++e)
     {
-        const Path& path = paths[(size_t) e];
-        encode (path.dx, path.dy, path.h, directSH[e]);
-        for (int i = 0; i < numImages; ++i)
-            encode (path.imageDx[(size_t) i], path.imageDy[(size_t) i], path.imageH[(size_t) i], earlySH[e][i]);
+        for (int q = 0; q <= numImages; ++q)
+        {
+            const int p = e * pointsPerPath + q;
+            const float dx = pointDx[p], dy = pointDy[p];
+            float* gains = q == 0 ? directSH[e] : earlySH[e][q - 1];
+
+            // As seen from the microphone: front is its look direction, left its left.
+            if (pointH[p] > 0.0f)
+                encodeDirection (dy * cosYaw - dx * sinYaw, -dx * cosYaw - dy * sinYaw, dz, gains);
+            else
+                encodeAzimuthElevation (std::atan2 (-dx, dy) - yaw, std::atan2 (dz, pointH[p]), gains);
+        }
     }
 
     pathDirectionsStale = false;
@@ -457,13 +495,19 @@ void SpatialRenderer::render (const float* inL, const float* inR, float* outL, f
     const std::size_t inputLength = inputLines[0].size();
     const std::size_t fdnLength = fdnLines[0].size();
 
-    auto readInput = [&] (DelayTap tap, float& left, float& right)
+    const auto inputSize = (std::int64_t) inputLength;
+
+    // Both input lines share length and write index; a point's tap serves both.
+    auto readInput = [&] (int point, float& left, float& right)
     {
-        const std::size_t index = inputLines[0].indexOf (tap);
-        const std::size_t next = index + 1 == inputLength ? 0 : index + 1;
-        const float older = 1.0f - tap.fraction;
-        left = older * lineL[index] + tap.fraction * lineL[next];
-        right = older * lineR[index] + tap.fraction * lineR[next];
+        std::int64_t index = (std::int64_t) inputLines[0].getWriteIndex() - tapBack[point];
+        if (index < 0)
+            index += inputSize;
+        const std::int64_t next = index + 1 == inputSize ? 0 : index + 1;
+        const float fraction = tapFraction[point];
+        const float older = 1.0f - fraction;
+        left = older * lineL[index] + fraction * lineL[next];
+        right = older * lineR[index] + fraction * lineR[next];
     };
 
     for (int i = 0; i < n; ++i)
@@ -516,10 +560,11 @@ void SpatialRenderer::render (const float* inL, const float* inR, float* outL, f
 
         for (int e = 0; e < numPaths; ++e)
         {
-            const Path& path = paths[(size_t) e];
+            const PathGains& path = pathGains[(size_t) e];
+            const int base = e * pointsPerPath;
 
             float left, right;
-            readInput (path.directTap, left, right);
+            readInput (base, left, right);
             const float mid = 0.5f * (left + right);
             const float side = 0.5f * (left - right) * width;
             const float signal = e == 0 ? mid + side : mid - side;
@@ -542,9 +587,9 @@ void SpatialRenderer::render (const float* inL, const float* inR, float* outL, f
                 const float sideSign = e == 0 ? 0.5f : -0.5f;
                 for (int j = 0; j < numImages; ++j)
                 {
-                    readInput (path.imageTaps[(size_t) j], left, right);
+                    readInput (base + 1 + j, left, right);
                     const float reflected = (0.5f * (left + right) + sideSign * width * (left - right))
-                                            * path.imageWeights[(size_t) j];
+                                            * pointWeight[base + 1 + j];
                     earlySum += reflected;
                     const float placedImage = 0.5f * reflected;
                     for (int c = 0; c < kHoaChannels; ++c)
@@ -555,8 +600,8 @@ void SpatialRenderer::render (const float* inL, const float* inR, float* outL, f
             {
                 for (int j = 0; j < numImages; ++j)
                 {
-                    readInput (path.imageTaps[(size_t) j], left, right);
-                    earlySum += 0.5f * (left + right) * path.imageWeights[(size_t) j];
+                    readInput (base + 1 + j, left, right);
+                    earlySum += 0.5f * (left + right) * pointWeight[base + 1 + j];
                 }
             }
 

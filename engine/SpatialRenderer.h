@@ -45,18 +45,17 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
-    struct Path
+    // Geometry is worked out for 16 points at once: per path its direct sound, its
+    // six images and one spare that keeps the arrays a multiple of four.
+    static constexpr int pointsPerPath = 8;
+    static constexpr int numPoints = numPaths * pointsPerPath;
+
+    struct PathGains
     {
-        DelayTap directTap;
         float stereoGain = 0.0f; // pan, distance law and directivity
         float hoaGain = 0.0f;    // distance law and directivity
         float lowpassCoef = 0.0f;
         bool filtered = false;
-        float dx = 0.0f, dy = 0.0f, h = 0.0f;
-
-        std::array<DelayTap, numImages> imageTaps {};
-        std::array<float, numImages> imageWeights {};
-        std::array<float, numImages> imageDx {}, imageDy {}, imageH {};
     };
 
     template <bool hoa>
@@ -96,7 +95,13 @@ private:
     float shelfHighCoef = 0.0f;
 
     // Depends on smoothed values only: rebuilt when one of them moves.
-    std::array<Path, numPaths> paths;
+    std::array<PathGains, numPaths> pathGains;
+    alignas (16) std::int32_t tapBack[numPoints] {};
+    alignas (16) float tapFraction[numPoints] {};
+    alignas (16) float pointWeight[numPoints] {}; // reflection gain of each image
+    alignas (16) float pointDx[numPoints] {};
+    alignas (16) float pointDy[numPoints] {};
+    alignas (16) float pointH[numPoints] {};
     std::array<DelayTap, numFdnLines> fdnTaps {};
     std::array<float, numFdnLines> fdnGains {};
     float fdnDampCoef = 0.0f;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -484,6 +485,9 @@ struct Scenario
     bool hoa;
     void (*change) (RenderParams& params, int chunk); // applied before every chunk
 };
+
+// Keeps the discovered test names stable (the default printer shows the bytes).
+void PrintTo (const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
 
 void keep (RenderParams&, int) {}
 
