@@ -98,23 +98,6 @@ void VelmoraProcessor::updateTrackProperties (const TrackProperties& properties)
     InstanceRegistry::get().setTrackNameAndColour (instanceId.toStdString(), properties.name.toStdString(), colour);
 }
 
-void VelmoraProcessor::prepareToPlay (double newSampleRate, int)
-{
-    sampleRate = newSampleRate;
-    const auto output = getChannelLayoutOfBus (false, 0);
-    numOutputs = output.size();
-    isAmbisonicOutput = output == juce::AudioChannelSet::ambisonic (3);
-}
-
-void VelmoraProcessor::reset()
-{
-}
-
-void VelmoraProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    // Passes audio through unchanged until the renderer is wired in.
-}
-
 void VelmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const int group = sceneGroupFromValue (getRawParameter (param::group));

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "DelayLine.h"
+#include "HoaDecoder.h"
 #include "ParameterTable.h"
+#include "RenderParams.h"
+#include "SceneRotation.h"
+#include "SpatialRenderer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 namespace velmora
 {
@@ -57,16 +63,78 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    // The chunk size of all processing, whatever the host's block size.
+    static constexpr int maxChunk = 128;
+
 private:
+    // What one block's output stages share: the 5 ms coefficient and the
+    // targets of the mute and bypass glides.
+    struct BlockTargets
+    {
+        float w5 = 0.0f;
+        float muteTarget = 1.0f;
+        float bypassTarget = 0.0f;
+    };
+
+    // A parameter's value for the audio thread; a non-finite one (a host may
+    // send NaN) counts as the parameter's default.
+    float readParameter (int index) const noexcept
+    {
+        const float value = getRawParameter (index);
+        return std::isfinite (value) ? value : ParameterTable[(size_t) index].defaultValue;
+    }
+
+    RenderParams readRenderParams() const noexcept;
+    bool isSilencedBySoloOfOthers (bool soloed, int group) noexcept;
+    void copyInput (const juce::AudioBuffer<float>& buffer, int offset, int len, float* inL, float* inR) const noexcept;
+
+    void processStereoChunk (juce::AudioBuffer<float>& buffer, int offset, int len, const float* inL, const float* inR,
+                             const RenderParams& block, const BlockTargets& targets) noexcept;
+    void processAmbisonicChunk (juce::AudioBuffer<float>& buffer, int offset, int len, const float* inL, const float* inR,
+                                const RenderParams& block, const BlockTargets& targets) noexcept;
+    void prepareAmbisonicOutput (const juce::AudioChannelSet& output);
+
+    // Common end of both paths: advances the mute and bypass glides by one sample.
+    void stepOutputLaw (const BlockTargets& targets) noexcept
+    {
+        muteGain += (targets.muteTarget - muteGain) * targets.w5;
+        bypassMix += (targets.bypassTarget - bypassMix) * targets.w5;
+    }
+
+    float applyOutputLaw (float processed, float bypass) const noexcept
+    {
+        return ((1.0f - bypassMix) * processed + bypassMix * bypass) * muteGain;
+    }
+
     std::atomic<float> outputPeak { 0.0f };
     juce::String instanceId;
+    SpatialRenderer renderer;
+
+    bool irLoaded = false;
+    float irMix = 0.0f;
+    std::array<DelayLine, 2> wetPredelay;
+    std::array<float, 2> irShelfLow {};
+    std::array<float, 2> irShelfHigh {};
 
     std::array<std::atomic<float>*, kNumParameters> rawParams {};
     int registrySlot = -1;
+    float muteGain = 1.0f;
+    float bypassMix = 0.0f;
 
     double sampleRate = 48000.0;
+    std::array<HoaDecoder, 2> decoders {};
+    std::array<SpeakerDirection, kHoaChannels> speakerDirections {};
     int numOutputs = 2;
     bool isAmbisonicOutput = false;
+    std::array<float, 2> lfeFilterState {};
+    float lfeCoef = 0.0f;
+    float fieldYawSmoothed = 0.0f;
+    float lfeGainSmoothed = 0.0f;
+
+    // Derived from the sample rate in prepareToPlay.
+    float shelfLowCoef = 0.0f;
+    float shelfHighCoef = 0.0f;
+    SceneRotation rotation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraProcessor)
 };

@@ -265,18 +265,3 @@ TEST (AllocationGuard, CountsAllocationsOnThisThread)
     auto v = std::make_unique<std::vector<int>> (10);
     EXPECT_EQ (counter.count(), 2u);
 }
-
-TEST (VelmoraProcessor, ProcessBlockAllocatesNothing)
-{
-    VelmoraProcessor p;
-    p.prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < 512; ++i)
-        buffer.setSample (0, i, std::sin ((float) i * 0.05f));
-
-    ScopedAllocationCounter counter;
-    for (int block = 0; block < 50; ++block)
-        p.processBlock (buffer, midi);
-    EXPECT_EQ (counter.count(), 0u);
-}

@@ -1,0 +1,147 @@
+// The audio side of the processor: preparation, reset and the block loop that
+// both output paths share.
+#include "VelmoraProcessor.h"
+
+#include "RoomModel.h"
+#include "registry/InstanceRegistry.h"
+
+#include <cmath>
+
+namespace velmora
+{
+
+namespace
+{
+// The predelay lines hold up to 0.3 s, the longest wet predelay with room to spare.
+std::size_t predelayLength (double rate) noexcept
+{
+    return (std::size_t) (rate * 0.3) + 8;
+}
+} // namespace
+
+void VelmoraProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    renderer.prepare (sampleRate);
+    muteGain = 1.0f;
+    bypassMix = 0.0f;
+
+    for (auto& line : wetPredelay)
+        line.assign (predelayLength (sampleRate));
+    irShelfLow.fill (0.0f);
+    irShelfHigh.fill (0.0f);
+    irMix = 0.0f;
+    shelfLowCoef = room::onePoleCoefficient (250.0, sampleRate);
+    shelfHighCoef = room::onePoleCoefficient (4000.0, sampleRate);
+
+    const auto output = getChannelLayoutOfBus (false, 0);
+    numOutputs = output.size();
+    isAmbisonicOutput = output == juce::AudioChannelSet::ambisonic (3);
+    prepareAmbisonicOutput (output);
+
+    lfeFilterState.fill (0.0f);
+    fieldYawSmoothed = 0.0f;
+    lfeGainSmoothed = 0.0f;
+    lfeCoef = room::onePoleCoefficient (120.0, sampleRate);
+}
+
+void VelmoraProcessor::reset()
+{
+    renderer.reset();
+    for (auto& line : wetPredelay)
+        line.clear();
+    irShelfLow.fill (0.0f);
+    irShelfHigh.fill (0.0f);
+    muteGain = 1.0f;
+    bypassMix = 0.0f;
+    lfeFilterState.fill (0.0f);
+    fieldYawSmoothed = 0.0f;
+    lfeGainSmoothed = 0.0f;
+}
+
+RenderParams VelmoraProcessor::readRenderParams() const noexcept
+{
+    RenderParams params;
+    for (int i = 0; i < RenderParams::numFields; ++i)
+        params.*renderParamFields[i] = readParameter (renderParamIndices[i]);
+    return params;
+}
+
+bool VelmoraProcessor::isSilencedBySoloOfOthers (bool soloed, int group) noexcept
+{
+    if (registrySlot < 0)
+        return false;
+
+    auto& words = InstanceRegistry::get().slotWords;
+    words[(size_t) registrySlot].store (makeSlotWord (soloed, group), std::memory_order_relaxed);
+    return ! soloed && isSilencedBySolo (words, group);
+}
+
+void VelmoraProcessor::copyInput (const juce::AudioBuffer<float>& buffer, int offset, int len, float* inL, float* inR) const noexcept
+{
+    std::fill (inL, inL + maxChunk, 0.0f);
+    std::fill (inR, inR + maxChunk, 0.0f);
+
+    const float* left = buffer.getReadPointer (0, offset);
+    const float* right = buffer.getReadPointer (getTotalNumInputChannels() == 1 ? 0 : 1, offset);
+
+    // Non-finite input counts as silence: 0 x NaN would still be NaN in the
+    // bypass crossfade.
+    for (int i = 0; i < len; ++i)
+    {
+        inL[i] = std::isfinite (left[i]) ? left[i] : 0.0f;
+        inR[i] = std::isfinite (right[i]) ? right[i] : 0.0f;
+    }
+}
+
+void VelmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() < 2 || numSamples == 0)
+        return;
+
+    // A layout change without a new prepareToPlay: silence until it comes.
+    if (buffer.getNumChannels() < numOutputs || numOutputs != getTotalNumOutputChannels())
+    {
+        buffer.clear();
+        return;
+    }
+
+    const RenderParams block = readRenderParams();
+
+    const bool soloed = readParameter (param::solo) > 0.5f;
+    const int group = sceneGroupFromValue (readParameter (param::group));
+    const bool silenced = isSilencedBySoloOfOthers (soloed, group);
+
+    BlockTargets targets;
+    targets.muteTarget = (readParameter (param::mute) > 0.5f || silenced) ? 0.0f : 1.0f;
+    targets.bypassTarget = readParameter (param::bypass) > 0.5f ? 1.0f : 0.0f;
+    targets.w5 = room::smoothingCoefficient (0.005, sampleRate);
+
+    const bool ambisonicPath = numOutputs > 2
+                            || (readParameter (param::hoaStereo) > 0.5f && readParameter (param::useIR) < 0.5f);
+
+    alignas (16) float inL[maxChunk];
+    alignas (16) float inR[maxChunk];
+
+    for (int offset = 0; offset < numSamples; offset += maxChunk)
+    {
+        const int len = juce::jmin (maxChunk, numSamples - offset);
+        copyInput (buffer, offset, len, inL, inR);
+
+        if (ambisonicPath)
+            processAmbisonicChunk (buffer, offset, len, inL, inR, block, targets);
+        else
+            processStereoChunk (buffer, offset, len, inL, inR, block, targets);
+    }
+
+    const int peakChannels = ambisonicPath ? buffer.getNumChannels() : 2;
+    float peak = 0.0f;
+    for (int ch = 0; ch < peakChannels; ++ch)
+        peak = juce::jmax (peak, buffer.getMagnitude (ch, 0, numSamples));
+    outputPeak.exchange (peak);
+}
+
+} // namespace velmora

@@ -1,0 +1,275 @@
+#include "ProcessorTestHelpers.h"
+#include "registry/InstanceRegistry.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::test;
+using CS = juce::AudioChannelSet;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::unique_ptr<VelmoraProcessor> makeProcessor (const CS& input = CS::stereo(), const CS& output = CS::stereo())
+{
+    auto p = std::make_unique<VelmoraProcessor>();
+    EXPECT_TRUE (setLayout (*p, input, output));
+    p->prepareToPlay (rate, 512);
+    return p;
+}
+
+float w5() { return (float) (1.0 - std::exp (-1.0 / (rate * 0.005))); }
+} // namespace
+
+TEST (BlockProcessing, OutputDoesNotDependOnTheHostBlockSize)
+{
+    const Signal input { noise (5000, 1), noise (5000, 2) };
+    std::vector<Signal> outputs;
+    for (int blockSize : { 128, 1000, 37, 4096, 1 })
+    {
+        auto p = makeProcessor();
+        outputs.push_back (processInBlocks (*p, input, blockSize));
+    }
+
+    for (size_t k = 1; k < outputs.size(); ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < input[0].size(); ++i)
+                ASSERT_FLOAT_EQ (outputs[k][(size_t) ch][i], outputs[0][(size_t) ch][i]) << "case " << k << " channel " << ch << " sample " << i;
+
+    EXPECT_GT (rms (outputs[0][0]), 0.01f);
+}
+
+TEST (BlockProcessing, MonoInputFeedsChannelZeroToBothSides)
+{
+    const auto signal = noise (3000, 3);
+    auto mono = makeProcessor (CS::mono(), CS::stereo());
+    auto stereo = makeProcessor();
+
+    const auto fromMono = processInBlocks (*mono, { signal }, 512);
+    const auto fromStereo = processInBlocks (*stereo, { signal, signal }, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < signal.size(); ++i)
+            ASSERT_FLOAT_EQ (fromMono[(size_t) ch][i], fromStereo[(size_t) ch][i]);
+
+    // Bypassed, the dry signal is channel 0 on both sides.
+    mono->setParameterByIndex (param::bypass, 1.0f);
+    const auto bypassed = processInBlocks (*mono, { signal }, 512);
+    EXPECT_NEAR (bypassed[1].back(), signal.back(), 1.0e-3f);
+}
+
+TEST (BlockProcessing, EmptyOrOneChannelBuffersAreLeftAlone)
+{
+    auto p = makeProcessor();
+    processInBlocks (*p, { noise (2048, 4), noise (2048, 5) }, 2048);
+    const float peak = p->getOutputPeak();
+    ASSERT_GT (peak, 0.0f);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> empty (2, 0);
+    p->processBlock (empty, midi);
+
+    juce::AudioBuffer<float> single (1, 64);
+    single.clear();
+    single.setSample (0, 3, 0.25f);
+    p->processBlock (single, midi);
+    EXPECT_FLOAT_EQ (single.getSample (0, 3), 0.25f);
+    EXPECT_FLOAT_EQ (p->getOutputPeak(), peak);
+}
+
+TEST (BlockProcessing, LayoutChangedWithoutPrepareGivesSilence)
+{
+    auto p = makeProcessor();
+    processInBlocks (*p, { noise (512, 6), noise (512, 7) }, 512);
+    const float peak = p->getOutputPeak();
+
+    ASSERT_TRUE (setLayout (*p, CS::stereo(), CS::create5point1()));
+    const auto out = processInBlocks (*p, { noise (512, 8), noise (512, 9) }, 512);
+    for (const auto& channel : out)
+        EXPECT_EQ (peakOf (channel), 0.0f);
+    EXPECT_FLOAT_EQ (p->getOutputPeak(), peak);
+
+    p->prepareToPlay (rate, 512);
+    const auto after = processInBlocks (*p, { noise (2048, 8), noise (2048, 9) }, 512);
+    EXPECT_GT (peakOf (after[0]), 0.0f);
+}
+
+TEST (BlockProcessing, MuteFadesWithAFiveMillisecondTimeConstant)
+{
+    // Bypassed first, so the output is the plain DC input and the mute law shows alone.
+    auto p = makeProcessor();
+    p->setParameterByIndex (param::bypass, 1.0f);
+    const std::vector<float> dc (9600, 1.0f);
+    processInBlocks (*p, { dc, dc }, 480);
+
+    p->setParameterByIndex (param::mute, 1.0f);
+    const auto out = processInBlocks (*p, { std::vector<float> (480, 1.0f), std::vector<float> (480, 1.0f) }, 480);
+    for (int n : { 0, 100, 239, 479 })
+        EXPECT_NEAR (out[0][(size_t) n], std::pow (1.0f - w5(), (float) (n + 1)), 2.0e-4f) << n;
+    EXPECT_NEAR (out[0][239], 0.37f, 0.01f);
+}
+
+TEST (BlockProcessing, BypassCrossfadesFromProcessedToDry)
+{
+    const auto signal = noise (4800, 10);
+    auto processed = makeProcessor();
+    const auto wet = processInBlocks (*processed, { signal, signal }, 480);
+
+    auto bypassed = makeProcessor();
+    bypassed->setParameterByIndex (param::bypass, 1.0f);
+    const auto out = processInBlocks (*bypassed, { signal, signal }, 480);
+
+    // The first sample is almost fully processed, the last fully dry.
+    const float mix0 = w5();
+    EXPECT_NEAR (out[0][0], (1.0f - mix0) * wet[0][0] + mix0 * signal[0], 1.0e-6f);
+    EXPECT_NEAR (out[0].back(), signal.back(), 1.0e-4f);
+}
+
+TEST (BlockProcessing, NonFiniteInputNeverReachesTheOutput)
+{
+    for (bool bypass : { false, true })
+    {
+        auto p = makeProcessor();
+        p->setParameterByIndex (param::bypass, bypass ? 1.0f : 0.0f);
+        auto left = noise (2048, 11);
+        auto right = noise (2048, 12);
+        left[100] = std::numeric_limits<float>::quiet_NaN();
+        right[700] = std::numeric_limits<float>::infinity();
+        left[900] = -std::numeric_limits<float>::infinity();
+
+        const auto out = processInBlocks (*p, { left, right }, 256);
+        const auto after = processInBlocks (*p, { noise (4096, 13), noise (4096, 14) }, 256);
+        for (const auto* signal : { &out, &after })
+            for (const auto& channel : *signal)
+                for (float x : channel)
+                    ASSERT_TRUE (std::isfinite (x) && (x == 0.0f || std::abs (x) >= std::numeric_limits<float>::min()));
+        EXPECT_TRUE (std::isfinite (p->getOutputPeak()));
+    }
+}
+
+TEST (BlockProcessing, NonFiniteParametersCountAsDefaults)
+{
+    auto reference = makeProcessor (CS::stereo(), CS::create5point1());
+    auto p = makeProcessor (CS::stereo(), CS::create5point1());
+    for (int index : { (int) param::x, (int) param::wet, (int) param::fieldYaw, (int) param::lfeGain, (int) param::wetHigh })
+        p->parameters.getParameter (ParameterTable[(size_t) index].id)->setValue (std::numeric_limits<float>::quiet_NaN());
+
+    const Signal input { noise (2048, 15), noise (2048, 16) };
+    const auto expected = processInBlocks (*reference, input, 512);
+    const auto out = processInBlocks (*p, input, 512);
+    for (size_t ch = 0; ch < out.size(); ++ch)
+        for (size_t i = 0; i < out[ch].size(); ++i)
+            ASSERT_FLOAT_EQ (out[ch][i], expected[ch][i]);
+}
+
+TEST (BlockProcessing, OutputPeakIsTheLargestOutputSample)
+{
+    auto p = makeProcessor();
+    const auto out = processInBlocks (*p, { noise (1024, 17), noise (1024, 18) }, 1024);
+    EXPECT_FLOAT_EQ (p->getOutputPeak(), std::max (peakOf (out[0]), peakOf (out[1])));
+}
+
+TEST (BlockProcessing, SoloSilencesOnlyTheOthersOfItsGroup)
+{
+    auto a = makeProcessor();
+    auto b = makeProcessor();
+    auto c = makeProcessor();
+    a->setParameterByIndex (param::group, 3);
+    b->setParameterByIndex (param::group, 3);
+    c->setParameterByIndex (param::group, 5);
+
+    const Signal input { noise (4800, 19), noise (4800, 20) };
+    auto tailLevel = [&] (VelmoraProcessor& p) { return rms (processInBlocks (p, input, 480)[0], 2400); };
+
+    // Everyone processes once so each word is current.
+    for (auto* p : { a.get(), b.get(), c.get() })
+        tailLevel (*p);
+
+    a->setParameterByIndex (param::solo, 1);
+    tailLevel (*a);
+    EXPECT_GT (tailLevel (*a), 0.01f);
+    EXPECT_LT (tailLevel (*b), 1.0e-6f);
+    EXPECT_GT (tailLevel (*c), 0.01f);
+
+    b->setParameterByIndex (param::solo, 1);
+    tailLevel (*b);
+    EXPECT_GT (tailLevel (*a), 0.01f);
+    EXPECT_GT (tailLevel (*b), 0.01f);
+
+    b->setParameterByIndex (param::solo, 0);
+    a->setParameterByIndex (param::solo, 0);
+    tailLevel (*a);
+    EXPECT_GT (tailLevel (*b), 0.01f);
+}
+
+TEST (BlockProcessing, InstanceWithoutSlotIgnoresSolo)
+{
+    std::vector<std::unique_ptr<VelmoraProcessor>> fill;
+    while (InstanceRegistry::get().slotWords[kNumSlots - 1].load() == 0)
+        fill.push_back (std::make_unique<VelmoraProcessor>());
+
+    auto unlinked = makeProcessor();
+    ASSERT_EQ (unlinked->getRegistrySlot(), -1);
+    auto& soloist = *fill.front();
+    soloist.setParameterByIndex (param::solo, 1);
+    soloist.prepareToPlay (rate, 512);
+    const Signal input { noise (4800, 21), noise (4800, 22) };
+    processInBlocks (soloist, input, 480);
+
+    EXPECT_GT (rms (processInBlocks (*unlinked, input, 480)[0], 2400), 0.01f);
+
+    // Its own solo silences nobody.
+    soloist.setParameterByIndex (param::solo, 0);
+    processInBlocks (soloist, input, 480);
+    unlinked->setParameterByIndex (param::solo, 1);
+    processInBlocks (*unlinked, input, 480);
+    auto& other = *fill.back();
+    other.prepareToPlay (rate, 512);
+    EXPECT_GT (rms (processInBlocks (other, input, 480)[0], 2400), 0.01f);
+}
+
+TEST (BlockProcessing, ResetSilencesTheTail)
+{
+    auto p = makeProcessor();
+    processInBlocks (*p, { noise (4800, 23), noise (4800, 24) }, 480);
+    p->reset();
+    const std::vector<float> silence (4800, 0.0f);
+    const auto out = processInBlocks (*p, { silence, silence }, 480);
+    EXPECT_EQ (peakOf (out[0]), 0.0f);
+    EXPECT_EQ (peakOf (out[1]), 0.0f);
+}
+
+TEST (BlockProcessing, NoHeapAllocationInAnyPath)
+{
+    struct Case { const char* name; CS output; bool hoaStereo; bool solo; };
+    const Case cases[] = {
+        { "stereo", CS::stereo(), false, false },
+        { "stereo soloed", CS::stereo(), false, true },
+        { "HOA stereo decode", CS::stereo(), true, false },
+        { "5.1", CS::create5point1(), false, false },
+        { "9.1.6 soloed", CS::create9point1point6(), false, true },
+        { "third-order ambisonics", CS::ambisonic (3), false, false },
+    };
+
+    auto other = makeProcessor(); // someone to scan past
+    for (const auto& c : cases)
+    {
+        auto p = makeProcessor (CS::stereo(), c.output);
+        p->setParameterByIndex (param::hoaStereo, c.hoaStereo ? 1.0f : 0.0f);
+        p->setParameterByIndex (param::solo, c.solo ? 1.0f : 0.0f);
+
+        const int channels = p->getTotalNumOutputChannels();
+        juce::AudioBuffer<float> buffer (channels, 1000);
+        juce::MidiBuffer midi;
+        const auto signal = noise (1000, 25);
+        ScopedAllocationCounter counter;
+        for (int block = 0; block < 20; ++block)
+        {
+            buffer.copyFrom (0, 0, signal.data(), 1000);
+            buffer.copyFrom (1, 0, signal.data(), 1000);
+            p->processBlock (buffer, midi);
+        }
+        EXPECT_EQ (counter.count(), 0u) << c.name;
+    }
+}
