@@ -31,10 +31,16 @@ run_create() {
 # Ardour itself occasionally crashes around export: allow one retry.
 run_create || { echo "retrying session creation"; run_create; } || { echo "FAIL: no session or export"; exit 1; }
 
-stats=$(sox "$VELMORA_EXPORT_DIR/render.wav" -n stat 2>&1)
-rms=$(awk '/RMS +amplitude/ { print $3 }' <<< "$stats")
-echo "export RMS amplitude: $rms"
-awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || { echo "FAIL: exported audio is silent"; exit 1; }
+# The rendered room, not silence and not the dry input. The input is white
+# noise, whose neighbouring samples are unrelated; the room (air absorption,
+# damped reverberation, fractional delays) makes them strongly alike.
+read -r level similarity < <(sox "$VELMORA_EXPORT_DIR/render.wav" -t dat - remix 1 | awk '
+    /^;/ { next }
+    { x = $2; sum2 += x * x; lag += x * prev; prev = x; n++ }
+    END { printf "%f %f\n", sqrt (sum2 / n), (sum2 > 0 ? lag / sum2 : 0) }')
+echo "export: RMS $level, neighbour similarity $similarity (white noise: about 0, within 0.01)"
+awk -v r="$level" 'BEGIN { exit !(r > 0.001) }' || { echo "FAIL: exported audio is silent"; exit 1; }
+awk -v s="$similarity" 'BEGIN { exit !(s > 0.15) }' || { echo "FAIL: exported audio looks like the dry input"; exit 1; }
 
 status=0
 timeout 180 ardour7-lua "$here/reopen_session.lua" 2>&1 | grep -v -E "encoder is not available|Falling back" || status=$?
