@@ -98,6 +98,12 @@ inline void sineCosineOfDirection (float y, float x, float length, float& sine, 
 
 inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
+// One step of the 25 ms glide. The settled test uses the very same step.
+inline float glideStep (float value, float target, float coef) noexcept
+{
+    return value + (target - value) * coef;
+}
+
 // Wet shelving equaliser: one-pole low and high bands around the wet value.
 inline float shelve (float w, float& low, float& high, float lowCoef, float highCoef,
                      float gainLow, float gainHigh) noexcept
@@ -484,7 +490,7 @@ void SpatialRenderer::render (const float* inL, const float* inR, float* outL, f
                 dirty |= fieldGroups[f];
             }
         }
-        else if (value + (target - value) * smoothingCoef != value)
+        else if (glideStep (value, target, smoothingCoef) != value)
         {
             moving[numMoving++] = f;
         }
@@ -517,7 +523,7 @@ void SpatialRenderer::render (const float* inL, const float* inR, float* outL, f
             const int f = moving[m];
             float& value = smoothed.*renderParamFields[f];
             const float before = value;
-            value += (params.*renderParamFields[f] - value) * smoothingCoef;
+            value = glideStep (value, params.*renderParamFields[f], smoothingCoef);
             if (value != before)
                 dirty |= fieldGroups[f];
         }
