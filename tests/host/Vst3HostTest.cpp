@@ -181,3 +181,110 @@ TEST (Vst3Host, StateRoundTripRestoresEveryParameter)
     restored.instance->setStateInformation (junk, (int) sizeof (junk));
     EXPECT_EQ (restoredText (0), saved[0]);
 }
+
+namespace
+{
+// Processes `seconds` of noise on every input channel; returns the RMS of
+// each output channel over the second half.
+std::vector<float> renderLevels (juce::AudioPluginInstance& plugin, double seconds, int seed = 3)
+{
+    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    const int block = 512;
+    const int blocks = (int) (seconds * 48000.0) / block;
+    juce::AudioBuffer<float> buffer (channels, block);
+    juce::MidiBuffer midi;
+    juce::Random random (seed);
+    std::vector<double> sums ((size_t) plugin.getTotalNumOutputChannels(), 0.0);
+    int counted = 0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        for (int ch = 0; ch < plugin.getTotalNumInputChannels(); ++ch)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+        plugin.processBlock (buffer, midi);
+        if (b < blocks / 2)
+            continue;
+        counted += block;
+        for (size_t ch = 0; ch < sums.size(); ++ch)
+            for (int i = 0; i < block; ++i)
+            {
+                const float x = buffer.getSample ((int) ch, i);
+                EXPECT_TRUE (std::isfinite (x));
+                sums[ch] += (double) x * x;
+            }
+    }
+
+    std::vector<float> levels;
+    for (auto sum : sums)
+        levels.push_back ((float) std::sqrt (sum / juce::jmax (1, counted)));
+    return levels;
+}
+
+void prepare (juce::AudioPluginInstance& plugin)
+{
+    plugin.setRateAndBufferSizeDetails (48000.0, 512);
+    plugin.prepareToPlay (48000.0, 512);
+}
+} // namespace
+
+TEST (Vst3Host, RendersSoundInEveryOutputFormat)
+{
+    using CS = juce::AudioChannelSet;
+    const CS layouts[] = { CS::stereo(), CS::create5point1(), CS::create7point1point4(), CS::create9point1point6(), CS::ambisonic (3) };
+
+    for (const auto& layout : layouts)
+    {
+        HostedPlugin host;
+        ASSERT_NE (host.instance, nullptr);
+        auto& plugin = *host.instance;
+        ASSERT_TRUE (setLayout (plugin, CS::stereo(), layout)) << layout.getDescription();
+        prepare (plugin);
+
+        const auto levels = renderLevels (plugin, 0.5);
+        ASSERT_EQ ((int) levels.size(), layout.size());
+        for (int k = 0; k < layout.size(); ++k)
+        {
+            const auto type = layout.getTypeOfChannel (k);
+            // The LFE feed is off by default; the ambisonic scene is a horizontal
+            // source, so its purely vertical harmonics may be near silent.
+            if (type == CS::LFE)
+                EXPECT_EQ (levels[(size_t) k], 0.0f) << layout.getDescription();
+            else if (layout != CS::ambisonic (3) || k == 0)
+                EXPECT_GT (levels[(size_t) k], 1.0e-4f) << layout.getDescription() << " " << CS::getChannelTypeName (type);
+        }
+        plugin.releaseResources();
+    }
+}
+
+TEST (Vst3Host, SoloSilencesTheOthersOfTheSameSceneGroupOnly)
+{
+    // Three instances of the module in one process share one registry.
+    HostedPlugin a, b, c;
+    ASSERT_TRUE (a.instance && b.instance && c.instance);
+    auto setParameter = [] (HostedPlugin& h, int index, float realValue)
+    {
+        auto* parameter = h.instance->getParameters()[index];
+        const auto& spec = ParameterTable[(size_t) index];
+        parameter->setValueNotifyingHost ((realValue - spec.minimum) / (spec.maximum - spec.minimum));
+    };
+
+    setParameter (a, param::group, 2);
+    setParameter (b, param::group, 2);
+    setParameter (c, param::group, 3);
+    for (auto* h : { &a, &b, &c })
+    {
+        prepare (*h->instance);
+        renderLevels (*h->instance, 0.1);
+    }
+
+    setParameter (a, param::solo, 1);
+    EXPECT_GT (renderLevels (*a.instance, 0.5)[0], 1.0e-3f);
+    EXPECT_LT (renderLevels (*b.instance, 0.5)[0], 1.0e-6f);
+    EXPECT_GT (renderLevels (*c.instance, 0.5)[0], 1.0e-3f);
+
+    setParameter (a, param::solo, 0);
+    renderLevels (*a.instance, 0.1);
+    EXPECT_GT (renderLevels (*b.instance, 0.5)[0], 1.0e-3f);
+}
