@@ -34,8 +34,9 @@ test-tsan: deps
 	@scripts/sanitizer-tests.sh $(BUILD)-tsan thread
 
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target velmora_benchmarks
+	@cmake --build $(BUILD) -j $(JOBS) --target velmora_benchmarks velmora_processor_benchmarks
 	$(BUILD)/bench/velmora_benchmarks
+	$(BUILD)/bench/velmora_processor_benchmarks
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
