@@ -1,6 +1,8 @@
 #include "VelmoraProcessor.h"
 
+#include "ImpulseResponseLoader.h"
 #include "ParameterLayout.h"
+#include "StateBlob.h"
 #include "registry/InstanceRegistry.h"
 
 namespace velmora
@@ -101,6 +103,8 @@ void VelmoraProcessor::updateTrackProperties (const TrackProperties& properties)
 void VelmoraProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
+    // Blocks are processed in chunks of at most 128 samples, whatever the host's block size.
+    convolution.prepare ({ newSampleRate, 128, 2 });
     const auto output = getChannelLayoutOfBus (false, 0);
     numOutputs = output.size();
     isAmbisonicOutput = output == juce::AudioChannelSet::ambisonic (3);
@@ -108,11 +112,57 @@ void VelmoraProcessor::prepareToPlay (double newSampleRate, int)
 
 void VelmoraProcessor::reset()
 {
+    convolution.reset();
 }
 
-void VelmoraProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void VelmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    juce::ScopedNoDenormals noDenormals;
+
+    if (buffer.getNumChannels() < 2 || buffer.getNumSamples() == 0)
+        return;
+
+    if (buffer.getNumChannels() < numOutputs || numOutputs != getTotalNumOutputChannels())
+    {
+        buffer.clear();
+        return;
+    }
+
+    takeQueuedImpulseResponse();
+
     // Passes audio through unchanged until the renderer is wired in.
+}
+
+void VelmoraProcessor::takeQueuedImpulseResponse() noexcept
+{
+    irQueue.takeOldest ([this] (IrSlot& slot)
+    {
+        // Moved, not copied: the convolution frees it on its loader thread.
+        convolution.loadImpulseResponse (std::move (slot.buffer), slot.sampleRate,
+                                         juce::dsp::Convolution::Stereo::yes,
+                                         juce::dsp::Convolution::Trim::no,
+                                         juce::dsp::Convolution::Normalise::no);
+        irLoaded = true;
+    });
+}
+
+juce::String VelmoraProcessor::loadImpulseResponse (const juce::File& file, bool enableUseIR)
+{
+    if (getTotalNumOutputChannels() != 2)
+        return "Imported mono/stereo IR currently requires stereo output; use the algorithmic room for HOA/surround output";
+
+    ImpulseResponseData response;
+    if (auto error = readImpulseResponseFile (file, sampleRate, response); error.isNotEmpty())
+        return error;
+
+    const auto queued = irQueue.push (std::move (response.buffer), response.sampleRate, [&]
+    {
+        parameters.state.setProperty ("impulsePath", file.getFullPathName(), nullptr);
+        if (enableUseIR)
+            setParameterByIndex (param::useIR, 1.0f);
+    });
+
+    return queued ? juce::String() : juce::String ("IR loading queue is busy");
 }
 
 void VelmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -134,11 +184,11 @@ void VelmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    auto restored = readStateBlob (data, sizeInBytes);
+    if (! restored.isValid())
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    parameters.replaceState (restored);
 
     const auto& state = parameters.state;
     const auto colour = juce::Colour::fromString (state.getProperty ("trackColour", "ffd6bc86").toString());
@@ -146,6 +196,14 @@ void VelmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto& registry = InstanceRegistry::get();
     registry.setTrackNameAndColour (instanceId.toStdString(), name.toStdString(), colour.getARGB());
     registry.setArtwork (instanceId.toStdString(), (int) state.getProperty ("instrumentArtwork", -1));
+
+    // The response is reloaded without switching "useIR" on; without one it ends up off.
+    const auto path = state.getProperty ("impulsePath", juce::String()).toString();
+    const auto error = path.isEmpty() ? juce::String ("no impulse response")
+                     : juce::File::isAbsolutePath (path) ? loadImpulseResponse (juce::File (path), false)
+                                                           : juce::String ("IR file is missing");
+    if (error.isNotEmpty())
+        setParameterByIndex (param::useIR, 0.0f);
 }
 
 } // namespace velmora

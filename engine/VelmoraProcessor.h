@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ImpulseResponseQueue.h"
 #include "ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -50,6 +52,12 @@ public:
     void setParameterByIndex (int index, float value);
     juce::String describeOutputFormat() const;
 
+    // Reads, checks and queues an impulse response for the audio thread and
+    // records its path; returns empty text or the message for the user.
+    // Message thread only.
+    juce::String loadImpulseResponse (const juce::File& file, bool enableUseIR);
+    int getNumQueuedImpulseResponses() const noexcept { return irQueue.getNumWaiting(); }
+
     const juce::String& getInstanceId() const noexcept { return instanceId; }
     int getRegistrySlot() const noexcept { return registrySlot; }
     float getOutputPeak() const noexcept { return outputPeak.load(); }
@@ -58,8 +66,18 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    // Audio thread: hands at most one queued response to the convolution.
+    void takeQueuedImpulseResponse() noexcept;
+
     std::atomic<float> outputPeak { 0.0f };
     juce::String instanceId;
+
+    ImpulseResponseQueue irQueue;
+    // Zero latency, with a loader queue of its own: the framework's queue takes
+    // pushes from one thread at a time, and every instance pushes from its own
+    // audio thread.
+    juce::dsp::Convolution convolution;
+    bool irLoaded = false;
 
     std::array<std::atomic<float>*, kNumParameters> rawParams {};
     int registrySlot = -1;
