@@ -197,12 +197,13 @@ void VelmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
     registry.setTrackNameAndColour (instanceId.toStdString(), name.toStdString(), colour.getARGB());
     registry.setArtwork (instanceId.toStdString(), (int) state.getProperty ("instrumentArtwork", -1));
 
-    // The response is reloaded without switching "useIR" on; without one it ends up off.
+    // The saved response comes back without switching "useIR" on; without it
+    // "useIR" ends up off. A path that is not absolute (a hand-edited preset)
+    // counts as missing rather than being resolved against the working folder.
     const auto path = state.getProperty ("impulsePath", juce::String()).toString();
-    const auto error = path.isEmpty() ? juce::String ("no impulse response")
-                     : juce::File::isAbsolutePath (path) ? loadImpulseResponse (juce::File (path), false)
-                                                           : juce::String ("IR file is missing");
-    if (error.isNotEmpty())
+    const auto reloaded = juce::File::isAbsolutePath (path)
+                       && loadImpulseResponse (juce::File (path), false).isEmpty();
+    if (! reloaded)
         setParameterByIndex (param::useIR, 0.0f);
 }
 

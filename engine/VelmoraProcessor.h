@@ -75,8 +75,10 @@ private:
     ImpulseResponseQueue irQueue;
     // Zero latency, with a loader queue of its own: the framework's queue takes
     // pushes from one thread at a time, and every instance pushes from its own
-    // audio thread.
-    juce::dsp::Convolution convolution;
+    // audio thread. A 2048-sample uniform head with a coarser tail keeps the
+    // worst 128-sample block in budget for far longer responses than uniform
+    // partitions do (see bench/ConvolutionBench.cpp).
+    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 2048 } };
     bool irLoaded = false;
 
     std::array<std::atomic<float>*, kNumParameters> rawParams {};
