@@ -351,4 +351,47 @@ TEST_F (ProcessorState, TextEndingInAPartialCharacterStaysInsideTheData)
     EXPECT_EQ (processor.parameters.copyState().toXmlString(), before);
 }
 
+// The framework's XML parser recurses once per nesting level; a blob nested a
+// few hundred thousand deep would overflow the stack of the host's thread.
+TEST_F (ProcessorState, DeeplyNestedStatesAreRefused)
+{
+    const auto repeat = [] (const juce::String& piece, int times)
+    {
+        juce::MemoryOutputStream out;
+        for (int i = 0; i < times; ++i)
+            out << piece;
+        return out.toString();
+    };
+    const auto blobWithBody = [] (const juce::String& body)
+    {
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VelmoraState trackName=\"Deep\">"
+                        + body + "</VelmoraState>";
+        juce::MemoryBlock blob;
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        out.flush();
+        return blob;
+    };
+
+    struct Case { const char* what; juce::String body; bool accepted; };
+    const Case cases[] = {
+        { "300,000 levels",                         repeat ("<a>", 300000),                               false },
+        { "fake closings hidden in attributes",     repeat ("<a x=\"/></a>\" y='/>'>", 100000),          false },
+        { "20 levels",                              repeat ("<a>", 20) + repeat ("</a>", 20),            true },
+        { "10,000 siblings",                        "<StageLayout>" + repeat ("<Instrument/>", 10000) + "</StageLayout>", true },
+        { "comments and text with brackets",        "<StageLayout name=\"&lt;a&gt;\"><!-- <a><a><a> --></StageLayout>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VelmoraProcessor target;
+        restore (target, blobWithBody (c.body));
+        EXPECT_EQ (target.parameters.state.getProperty ("trackName").toString() == "Deep", c.accepted);
+    }
+}
+
 } // namespace
