@@ -351,6 +351,42 @@ TEST_F (ProcessorState, TextEndingInAPartialCharacterStaysInsideTheData)
     EXPECT_EQ (processor.parameters.copyState().toXmlString(), before);
 }
 
+TEST_F (ProcessorState, InstanceWithoutRegistryEntrySavesOnlyWhatItsTreeHolds)
+{
+    // Fill the registry's remaining slots with stand-ins.
+    std::array<std::atomic<float>, kNumParameters> values {};
+    ParameterPointers pointers;
+    for (size_t i = 0; i < values.size(); ++i)
+        pointers[i] = &values[i];
+    std::atomic<float> peak { 0.0f };
+
+    std::vector<std::string> fillers;
+    for (int i = 0;; ++i)
+    {
+        fillers.push_back ("filler-" + std::to_string (i));
+        if (InstanceRegistry::get().registerInstance (fillers.back(), pointers, &peak, [] (int, float) {}, [] { return std::string(); }) < 0)
+            break;
+    }
+
+    {
+        VelmoraProcessor unlinked;
+        EXPECT_EQ (unlinked.getRegistrySlot(), -1);
+
+        auto xml = savedXml (unlinked);
+        EXPECT_FALSE (xml->hasAttribute ("trackName"));
+        EXPECT_FALSE (xml->hasAttribute ("trackColour"));
+        EXPECT_FALSE (xml->hasAttribute ("instrumentArtwork"));
+
+        // A restored name stays in its tree and is saved again unchanged.
+        xml->setAttribute ("trackName", "Timpani");
+        restore (unlinked, blobOf (*xml));
+        EXPECT_EQ (savedXml (unlinked)->getStringAttribute ("trackName"), "Timpani");
+    }
+
+    for (const auto& id : fillers)
+        InstanceRegistry::get().unregisterInstance (id);
+}
+
 // The framework's XML parser recurses once per nesting level; a blob nested a
 // few hundred thousand deep would overflow the stack of the host's thread.
 TEST_F (ProcessorState, DeeplyNestedStatesAreRefused)
