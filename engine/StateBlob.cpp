@@ -12,8 +12,8 @@
 namespace velmora
 {
 
-// Our own states nest three deep; the framework's parser recurses once per
-// level and a few hundred thousand levels overflow the stack.
+// Our own states nest three deep; a few hundred thousand levels overflow the
+// stack in the framework's parser.
 constexpr int kMaxElementDepth = 64;
 
 // Deepest element nesting of XML text, counted the way a recursive parser
@@ -74,20 +74,20 @@ static std::pair<const char*, size_t> containerText (const void* data, int sizeI
 
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr)
         return {};
 
+    // A blob from a host or a file is untrusted. The framework's XML parser
+    // reads past the end of text that stops inside a multi-byte character and
+    // recurses once per nesting level; our own states are valid UTF-8 and
+    // shallow, so anything else is refused before it reaches the parser.
     const auto [text, textSize] = containerText (data, sizeInBytes);
-    if (text != nullptr && elementDepth (text, textSize) > kMaxElementDepth)
+    if (text == nullptr
+        || ! juce::CharPointer_UTF8::isValidString (text, (int) textSize)
+        || elementDepth (text, textSize) > kMaxElementDepth)
         return {};
 
-    // The framework's UTF-8 decoder may look up to three bytes past the text
-    // when the last byte starts a multi-byte character; a blob from a file or
-    // a host is untrusted, so give it zero bytes to stop on.
-    juce::MemoryBlock padded (data, (size_t) sizeInBytes);
-    padded.setSize ((size_t) sizeInBytes + 4, true);
-
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (padded.getData(), sizeInBytes);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (kStateType.toString()))
         return {};
 

@@ -9,9 +9,10 @@ namespace velmora
 inline const juce::Identifier kStateType { "VelmoraState" };
 
 // The plug-in state tree from a host's state blob (the framework's XML
-// container), or an invalid tree when the data is not a container or its root
-// is not "VelmoraState" (compared ignoring case). Parameter values that are
-// not finite numbers are dropped, so such parameters take their defaults.
+// container), or an invalid tree when the data is not a container, its text is
+// not valid UTF-8 or nests more than 64 elements deep, or its root is not
+// "VelmoraState" (compared ignoring case). Parameter values that are not
+// finite numbers are dropped, so such parameters take their defaults.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes);
 
 // Removes the "value" of every parameter child whose value is not a finite float.

@@ -167,7 +167,19 @@ TEST_F (ProcessorState, ContainerRules)
         renamed->setTagName (name);
         return blobOf (*renamed);
     };
+    const auto withTrackName = [&] (const char* utf8)
+    {
+        auto renamed = std::make_unique<juce::XmlElement> (*xml);
+        renamed->setAttribute ("trackName", juce::String::fromUTF8 (utf8));
+        return blobOf (*renamed);
+    };
     const auto firstBytes = [&] (size_t count) { return juce::MemoryBlock (good.getData(), count); };
+    auto brokenCharacter = withTrackName ("Violas");
+    {
+        // "Vi\xc3las": a lead byte followed by a plain letter.
+        const std::string bytes (static_cast<const char*> (brokenCharacter.getData()), brokenCharacter.getSize());
+        brokenCharacter[bytes.find ("Violas") + 2] = (char) 0xc3;
+    }
     auto wrongMagic = good;
     wrongMagic[0] = 'X';
 
@@ -180,6 +192,8 @@ TEST_F (ProcessorState, ContainerRules)
         { "length with its top bit set",   withLength (length | 0x80000000u), false },
         { "XML cut short",                 withLength (length / 2),     false },
         { "root of another name",          withRoot ("OtherState"),     false },
+        { "text that is not UTF-8",        brokenCharacter,             false },
+        { "name with accents and an emoji", withTrackName ("Violons \xc3\xa9\xc3\xa8 \xf0\x9f\x8e\xbb"), true },
         { "length beyond the data",        withLength (length + 1000),  true },
         { "root in other letter case",     withRoot ("velmorastate"),   true },
         { "the blob as saved",             good,                        true },
@@ -331,8 +345,8 @@ TEST_F (ProcessorState, NonFiniteParameterValuesTakeTheDefault)
         EXPECT_TRUE (std::isfinite (parameterElement (*resaved, c.id).getDoubleAttribute ("value"))) << c.id;
 }
 
-// The blob's text may end in the middle of a multi-byte character; the reader
-// must not look past the host's data (checked under the address sanitizer).
+// The framework's XML parser reads past the end of text that stops inside a
+// multi-byte character (the address sanitizer reports it); such a blob is refused.
 TEST_F (ProcessorState, TextEndingInAPartialCharacterStaysInsideTheData)
 {
     // Ends in a lead byte of a three-byte character with nothing after it.
