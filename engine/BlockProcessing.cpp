@@ -26,6 +26,7 @@ void VelmoraProcessor::prepareToPlay (double newSampleRate, int)
     muteGain = 1.0f;
     bypassMix = 0.0f;
 
+    convolution.prepare ({ sampleRate, (juce::uint32) maxChunk, 2 });
     for (auto& line : wetPredelay)
         line.assign (predelayLength (sampleRate));
     irShelfLow.fill (0.0f);
@@ -48,6 +49,7 @@ void VelmoraProcessor::prepareToPlay (double newSampleRate, int)
 void VelmoraProcessor::reset()
 {
     renderer.reset();
+    convolution.reset();
     for (auto& line : wetPredelay)
         line.clear();
     irShelfLow.fill (0.0f);
@@ -110,6 +112,7 @@ void VelmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 
     const RenderParams block = readRenderParams();
+    takeQueuedImpulseResponse();
 
     const bool soloed = readParameter (param::solo) > 0.5f;
     const int group = sceneGroupFromValue (readParameter (param::group));

@@ -27,7 +27,16 @@ void VelmoraProcessor::processStereoChunk (juce::AudioBuffer<float>& buffer, int
     std::copy (directL, directL + len, convL);
     std::copy (directR, directR + len, convR);
 
-    const float irTarget = 0.0f;
+    if (irLoaded)
+    {
+        float* channels[2] = { convL, convR };
+        juce::dsp::AudioBlock<float> wet (channels, 2, (size_t) len);
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (wet));
+    }
+
+    // Heard only once the convolution has really taken a response over.
+    const bool useIR = readParameter (param::useIR) > 0.5f;
+    const float irTarget = useIR && irLoaded && convolution.getCurrentIRSize() > 1 ? 1.0f : 0.0f;
 
     const float balance = room::mixModeFactor (block.mode) * juce::jlimit (0.0f, 1.0f, block.wet + block.globalWet);
     const float wetGain = block.invertWet > 0.5f ? -balance : balance;

@@ -1,6 +1,8 @@
 #include "VelmoraProcessor.h"
 
+#include "ImpulseResponseLoader.h"
 #include "ParameterLayout.h"
+#include "StateBlob.h"
 #include "registry/InstanceRegistry.h"
 
 namespace velmora
@@ -117,11 +119,11 @@ void VelmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    auto restored = readStateBlob (data, sizeInBytes);
+    if (! restored.isValid())
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    parameters.replaceState (restored);
 
     const auto& state = parameters.state;
     const auto colour = juce::Colour::fromString (state.getProperty ("trackColour", "ffd6bc86").toString());
@@ -129,6 +131,15 @@ void VelmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto& registry = InstanceRegistry::get();
     registry.setTrackNameAndColour (instanceId.toStdString(), name.toStdString(), colour.getARGB());
     registry.setArtwork (instanceId.toStdString(), (int) state.getProperty ("instrumentArtwork", -1));
+
+    // The saved response comes back without switching "useIR" on; without it
+    // "useIR" ends up off. A path that is not absolute (a hand-edited preset)
+    // counts as missing rather than being resolved against the working folder.
+    const auto path = state.getProperty ("impulsePath", juce::String()).toString();
+    const auto reloaded = juce::File::isAbsolutePath (path)
+                       && loadImpulseResponse (juce::File (path), false).isEmpty();
+    if (! reloaded)
+        setParameterByIndex (param::useIR, 0.0f);
 }
 
 } // namespace velmora

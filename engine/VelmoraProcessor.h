@@ -2,12 +2,14 @@
 
 #include "DelayLine.h"
 #include "HoaDecoder.h"
+#include "ImpulseResponseQueue.h"
 #include "ParameterTable.h"
 #include "RenderParams.h"
 #include "SceneRotation.h"
 #include "SpatialRenderer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -55,6 +57,12 @@ public:
     // Sets one parameter by table index as one complete host-notified gesture.
     void setParameterByIndex (int index, float value);
     juce::String describeOutputFormat() const;
+
+    // Reads, checks and queues an impulse response for the audio thread and
+    // records its path; returns empty text or the message for the user.
+    // Message thread only.
+    juce::String loadImpulseResponse (const juce::File& file, bool enableUseIR);
+    int getNumQueuedImpulseResponses() const noexcept { return irQueue.getNumWaiting(); }
 
     const juce::String& getInstanceId() const noexcept { return instanceId; }
     int getRegistrySlot() const noexcept { return registrySlot; }
@@ -106,10 +114,19 @@ private:
         return ((1.0f - bypassMix) * processed + bypassMix * bypass) * muteGain;
     }
 
+    // Audio thread: hands at most one queued response to the convolution.
+    void takeQueuedImpulseResponse() noexcept;
+
     std::atomic<float> outputPeak { 0.0f };
     juce::String instanceId;
     SpatialRenderer renderer;
-
+    ImpulseResponseQueue irQueue;
+    // Zero latency, with a loader queue of its own: the framework's queue takes
+    // pushes from one thread at a time, and every instance pushes from its own
+    // audio thread. A 2048-sample uniform head with a coarser tail keeps the
+    // worst 128-sample block in budget for far longer responses than uniform
+    // partitions do (see bench/ConvolutionBench.cpp).
+    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 2048 } };
     bool irLoaded = false;
     float irMix = 0.0f;
     std::array<DelayLine, 2> wetPredelay;

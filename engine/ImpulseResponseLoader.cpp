@@ -1,0 +1,73 @@
+#include "ImpulseResponseLoader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace velmora
+{
+
+juce::int64 lengthAtProcessingRate (juce::int64 length, double fileRate, double processingRate) noexcept
+{
+    // The convolution keeps a response at the processing rate as it is and
+    // otherwise resamples it to round (max (1, length / ratio)) samples.
+    if (fileRate == processingRate)
+        return length;
+
+    const auto ratio = fileRate / processingRate;
+    const auto scaled = juce::jmax (1.0, (double) length / ratio);
+    if (! std::isfinite (scaled) || scaled > (double) std::numeric_limits<int>::max())
+        return -1;
+    return juce::roundToInt (scaled);
+}
+
+static bool allSamplesFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                return false;
+    }
+    return true;
+}
+
+juce::String readImpulseResponseFile (const juce::File& file, double processingRate, ImpulseResponseData& result)
+{
+    if (! file.existsAsFile())
+        return "IR file is missing";
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || (reader->numChannels != 1 && reader->numChannels != 2))
+        return "Use a mono or stereo WAV/AIFF impulse";
+
+    const auto length = reader->lengthInSamples;
+    const auto seconds = (double) length / reader->sampleRate;
+
+    // A response that the rate conversion shrinks below two samples would be
+    // reported as loaded but never heard, so it counts as too short.
+    const auto convertedLength = lengthAtProcessingRate (length, reader->sampleRate, processingRate);
+
+    // Written so that a missing or nonsensical sample rate fails too.
+    if (length < kMinImpulseSamples || length > kMaxImpulseSamples
+        || ! (seconds <= kMaxImpulseSeconds)
+        || convertedLength < kMinImpulseSamples)
+        return "IR must contain 2 to 2,000,000 samples and be at most 30 seconds";
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) length);
+    if (! reader->read (&buffer, 0, (int) length, 0, true, true))
+        return "Could not read IR";
+
+    if (! allSamplesFinite (buffer))
+        return "IR contains non-finite samples";
+
+    result.buffer = std::move (buffer);
+    result.sampleRate = reader->sampleRate;
+    return {};
+}
+
+} // namespace velmora

@@ -1,0 +1,199 @@
+#include "ImpulseFiles.h"
+#include "engine/ImpulseResponseLoader.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace
+{
+
+const juce::String limitsMessage = "IR must contain 2 to 2,000,000 samples and be at most 30 seconds";
+const juce::String formatMessage = "Use a mono or stereo WAV/AIFF impulse";
+
+TEST (ImpulseResponseLoader, ReadsMonoAndStereoInEveryBasicFormat)
+{
+    // The framework's FLAC reader left-shifts negative samples, which the
+    // undefined-behaviour sanitizer stops on; its file holds positive ones only.
+    const SampleFunction positiveClick = [] (int c, int i) { return std::abs (decayingClick (c, i)); };
+
+    struct Case { const char* name; AudioFileKind kind; float tolerance; SampleFunction content; };
+    const Case cases[] = {
+        { "a.wav",  AudioFileKind::wav16,     1.0f / 16384.0f, decayingClick },
+        { "b.wav",  AudioFileKind::wavFloat,  0.0f,            decayingClick },
+        { "c.aiff", AudioFileKind::aiff24,    1.0e-6f,         decayingClick },
+        { "d.flac", AudioFileKind::flac24,    1.0e-6f,         positiveClick },
+        { "e.ogg",  AudioFileKind::oggVorbis, 0.05f,           decayingClick },
+    };
+
+    TemporaryFolder temp;
+    for (const auto& c : cases)
+    {
+        for (int channels : { 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " with " + juce::String (channels) + " channel(s)");
+            const auto file = temp.file (juce::String (channels) + c.name);
+            ASSERT_TRUE (writeAudioFile (file, c.kind, channels, 4800, 44100.0, c.content));
+
+            ImpulseResponseData response;
+            EXPECT_EQ (readImpulseResponseFile (file, 48000.0, response), juce::String());
+            EXPECT_EQ (response.buffer.getNumChannels(), channels);
+            EXPECT_EQ (response.sampleRate, 44100.0);
+
+            // Lossy Ogg Vorbis may pad its last page; the others give back every sample.
+            if (c.kind == AudioFileKind::oggVorbis)
+                EXPECT_NEAR (response.buffer.getNumSamples(), 4800, 1024);
+            else
+                ASSERT_EQ (response.buffer.getNumSamples(), 4800);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i : { 0, 1, 100, 2000 })
+                    EXPECT_NEAR (response.buffer.getSample (ch, i), c.content (ch, i), c.tolerance) << "sample " << i;
+        }
+    }
+}
+
+// Each case writes one file; checks run in their fixed order, so a file that
+// breaks several rules gets the message of the earliest.
+TEST (ImpulseResponseLoader, RefusesWithTheFirstFailingCheck)
+{
+    const auto nanAt = [] (int where) -> SampleFunction
+    {
+        return [where] (int c, int i) { return i == where ? std::numeric_limits<float>::quiet_NaN() : decayingClick (c, i); };
+    };
+    const auto infAt = [] (int where) -> SampleFunction
+    {
+        return [where] (int c, int i) { return i == where && c == 1 ? std::numeric_limits<float>::infinity() : decayingClick (c, i); };
+    };
+
+    struct Case
+    {
+        const char* what;
+        AudioFileKind kind;
+        int channels;
+        int samples;
+        double fileRate;
+        double processingRate;
+        SampleFunction content;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "2 samples",                        AudioFileKind::wav16,    1, 2,         48000.0,  48000.0, decayingClick, {} },
+        { "1 sample",                         AudioFileKind::wav16,    1, 1,         48000.0,  48000.0, decayingClick, limitsMessage },
+        { "3 channels",                       AudioFileKind::wav16,    3, 480,       48000.0,  48000.0, decayingClick, formatMessage },
+        { "3 channels and 1 sample",          AudioFileKind::wav16,    3, 1,         48000.0,  48000.0, decayingClick, formatMessage },
+        { "2,000,000 samples at 96 kHz",      AudioFileKind::wav16,    1, 2000000,   96000.0,  48000.0, decayingClick, {} },
+        { "2,000,001 samples at 96 kHz",      AudioFileKind::wav16,    1, 2000001,   96000.0,  48000.0, decayingClick, limitsMessage },
+        { "2,000,000 samples at 48 kHz",      AudioFileKind::wav16,    1, 2000000,   48000.0,  48000.0, decayingClick, limitsMessage },
+        { "exactly 30 s at 44.1 kHz",         AudioFileKind::wav16,    2, 1323000,   44100.0,  48000.0, decayingClick, {} },
+        { "30 s and 1 sample at 44.1 kHz",    AudioFileKind::wav16,    1, 1323001,   44100.0,  48000.0, decayingClick, limitsMessage },
+        { "NaN sample",                       AudioFileKind::wavFloat, 2, 480,       48000.0,  48000.0, nanAt (200), "IR contains non-finite samples" },
+        { "infinite sample on the right",     AudioFileKind::wavFloat, 2, 480,       48000.0,  48000.0, infAt (479), "IR contains non-finite samples" },
+        { "NaN in a 1-sample file",           AudioFileKind::wavFloat, 1, 1,         48000.0,  48000.0, nanAt (0),   limitsMessage },
+        // The convolution resamples to the processing rate; below 2 samples it would never be heard.
+        { "2 samples at 192 kHz, run at 48",  AudioFileKind::wav16,    2, 2,         192000.0, 48000.0, decayingClick, limitsMessage },
+        { "2 samples at 96 kHz, run at 48",   AudioFileKind::wav16,    1, 2,         96000.0,  48000.0, decayingClick, limitsMessage },
+        { "3 samples at 96 kHz, run at 48",   AudioFileKind::wav16,    1, 3,         96000.0,  48000.0, decayingClick, {} },
+        { "2 samples at 96 kHz, run at 96",   AudioFileKind::wav16,    1, 2,         96000.0,  96000.0, decayingClick, {} },
+    };
+
+    TemporaryFolder temp;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = temp.file ("ir.wav");
+        ASSERT_TRUE (writeAudioFile (file, c.kind, c.channels, c.samples, c.fileRate, c.content));
+
+        ImpulseResponseData response;
+        EXPECT_EQ (readImpulseResponseFile (file, c.processingRate, response), c.expected);
+
+        if (c.expected.isEmpty())
+            EXPECT_EQ (response.buffer.getNumSamples(), c.samples);
+        else
+            EXPECT_EQ (response.buffer.getNumChannels(), 0) << "a refused file hands nothing over";
+    }
+}
+
+TEST (ImpulseResponseLoader, RefusesMissingAndNonAudioFiles)
+{
+    TemporaryFolder temp;
+    const auto text = temp.file ("notes.wav");
+    ASSERT_TRUE (text.replaceWithText ("This is not a sound.\n"));
+    const auto empty = temp.file ("empty.aiff");
+    ASSERT_TRUE (empty.create());
+    const auto folder = temp.file ("folder.wav");
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Case { juce::File file; juce::String expected; };
+    const Case cases[] = {
+        { temp.file ("missing.wav"), "IR file is missing" },
+        { folder,                    "IR file is missing" },
+        { text,                      formatMessage },
+        { empty,                     formatMessage },
+    };
+
+    for (const auto& c : cases)
+    {
+        ImpulseResponseData response;
+        EXPECT_EQ (readImpulseResponseFile (c.file, 48000.0, response), c.expected) << c.file.getFileName();
+    }
+}
+
+// The length check mirrors the convolution's own resampling; compare the two.
+TEST (ImpulseResponseLoader, ConvertedLengthMatchesTheConvolution)
+{
+    struct Case { int length; double fileRate; double processingRate; };
+    const Case cases[] = {
+        { 2,    192000.0, 48000.0 },
+        { 3,    96000.0,  48000.0 },
+        { 5,    96000.0,  44100.0 },
+        { 1000, 44100.0,  48000.0 },
+        { 4800, 48000.0,  48000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.length) + " samples at " + juce::String (c.fileRate) + " Hz, run at " + juce::String (c.processingRate));
+
+        juce::dsp::Convolution convolution;
+        convolution.prepare ({ c.processingRate, 128, 2 });
+
+        // The convolution prepares responses on its own thread and installs
+        // them while processing. A 64-sample response first, so that the
+        // change to the one under test can be seen whatever its length.
+        juce::AudioBuffer<float> block (2, 128);
+        juce::dsp::AudioBlock<float> audio (block);
+        const auto loadAndWait = [&] (int length, double rate, int previousSize)
+        {
+            juce::AudioBuffer<float> response (2, length);
+            response.clear();
+            response.setSample (0, 0, 1.0f);
+            response.setSample (1, 0, 1.0f);
+            convolution.loadImpulseResponse (std::move (response), rate,
+                                             juce::dsp::Convolution::Stereo::yes,
+                                             juce::dsp::Convolution::Trim::no,
+                                             juce::dsp::Convolution::Normalise::no);
+            for (int attempt = 0; attempt < 1000 && convolution.getCurrentIRSize() == previousSize; ++attempt)
+            {
+                block.clear();
+                convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
+                juce::Thread::sleep (2);
+            }
+        };
+
+        loadAndWait (64, c.processingRate, convolution.getCurrentIRSize());
+        ASSERT_EQ (convolution.getCurrentIRSize(), 64);
+        loadAndWait (c.length, c.fileRate, 64);
+
+        const auto expected = lengthAtProcessingRate (c.length, c.fileRate, c.processingRate);
+        EXPECT_EQ (convolution.getCurrentIRSize(), expected);
+    }
+}
+
+} // namespace
