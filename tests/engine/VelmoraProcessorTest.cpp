@@ -264,4 +264,11 @@ TEST (AllocationGuard, CountsAllocationsOnThisThread)
     ScopedAllocationCounter counter;
     auto v = std::make_unique<std::vector<int>> (10);
     EXPECT_EQ (counter.count(), 2u);
+
+    // JUCE's buffers allocate with malloc; those count too, where the guard
+    // owns malloc (not under the sanitizers, which bring their own).
+   #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+    juce::AudioBuffer<float> buffer (2, 64);
+    EXPECT_EQ (counter.count(), 3u);
+   #endif
 }

@@ -1,28 +1,101 @@
 #include "AllocationGuard.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+// Counting happens where memory really comes from: in malloc and friends, so
+// that JUCE's buffers (which use malloc) count as well as operator new. The
+// sanitizers bring their own malloc; their builds count operator new only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define VELMORA_COUNT_IN_MALLOC 0
+#else
+ #define VELMORA_COUNT_IN_MALLOC 1
+#endif
 
 namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
 
-void* allocate (std::size_t size)
+inline void countOne() noexcept
 {
     if (counting)
         ++allocations;
-    if (size == 0)
-        size = 1;
-    if (void* p = std::malloc (size))
+}
+} // namespace
+
+#if VELMORA_COUNT_IN_MALLOC
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+
+void* malloc (std::size_t size)
+{
+    countOne();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    countOne();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    countOne();
+    return __libc_realloc (p, size);
+}
+
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    countOne();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    countOne();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    countOne();
+    void* p = __libc_memalign (alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *result = p;
+    return 0;
+}
+
+void free (void* p)
+{
+    __libc_free (p);
+}
+}
+#endif
+
+namespace
+{
+void* allocate (std::size_t size)
+{
+    if (! VELMORA_COUNT_IN_MALLOC)
+        countOne();
+    if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (counting)
-        ++allocations;
+    if (! VELMORA_COUNT_IN_MALLOC)
+        countOne();
     const auto align = static_cast<std::size_t> (alignment);
     size = (size + align - 1) / align * align;
     if (void* p = std::aligned_alloc (align, size == 0 ? align : size))
