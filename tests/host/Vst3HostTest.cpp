@@ -288,3 +288,122 @@ TEST (Vst3Host, SoloSilencesTheOthersOfTheSameSceneGroupOnly)
     renderLevels (*a.instance, 0.1);
     EXPECT_GT (renderLevels (*b.instance, 0.5)[0], 1.0e-3f);
 }
+
+namespace
+{
+// The plug-in's own state inside a JUCE host's VST3 state: the component's
+// data holds the plug-in's XML container, followed by the wrapper's private data.
+struct ComponentState
+{
+    explicit ComponentState (const juce::MemoryBlock& hostState)
+    {
+        host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        if (host == nullptr)
+            return;
+        if (auto* component = host->getChildByName ("IComponent"))
+            data.fromBase64Encoding (component->getAllSubText());
+        if (data.getSize() > 8)
+            xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    }
+
+    // The host state again, with the plug-in's XML replaced.
+    juce::MemoryBlock withXml (const juce::XmlElement& newXml) const
+    {
+        const auto length = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data.getData()) + 4);
+        const auto tailStart = juce::jmin (data.getSize(), 8 + length + 1);
+
+        juce::MemoryBlock component;
+        juce::AudioProcessor::copyXmlToBinary (newXml, component);
+        component.append (static_cast<const char*> (data.getData()) + tailStart, data.getSize() - tailStart);
+
+        auto newHost = *host;
+        newHost.getChildByName ("IComponent")->deleteAllTextElements();
+        newHost.getChildByName ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (newHost, result);
+        return result;
+    }
+
+    std::unique_ptr<juce::XmlElement> host, xml;
+    juce::MemoryBlock data;
+};
+
+juce::XmlElement* paramElement (juce::XmlElement& state, const char* id)
+{
+    for (auto* child : state.getChildWithTagNameIterator ("PARAM"))
+        if (child->getStringAttribute ("id") == id)
+            return child;
+    return nullptr;
+}
+
+juce::File writeImpulse (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+    if (writer != nullptr)
+    {
+        stream.release();
+        juce::AudioBuffer<float> impulse (2, 4800);
+        impulse.clear();
+        impulse.setSample (0, 0, 1.0f);
+        impulse.setSample (1, 10, 0.5f);
+        writer->writeFromAudioSampleBuffer (impulse, 0, impulse.getNumSamples());
+    }
+    return file;
+}
+} // namespace
+
+// What a project keeps of an instance besides its parameters: track name,
+// colour, artwork and the imported response, through the real VST3 state.
+TEST (Vst3Host, StateKeepsTrackPropertiesAndTheImpulseResponse)
+{
+    const auto folder = juce::File::createTempFile ("velmora-host");
+    folder.createDirectory();
+    const auto impulse = writeImpulse (folder.getChildFile ("hall.wav"));
+    const auto missing = folder.getChildFile ("gone.wav");
+
+    struct Case { juce::File response; float useIRAfter; };
+    const Case cases[] = { { impulse, 1.0f }, { missing, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock saved;
+        {
+            HostedPlugin source;
+            ASSERT_NE (source.instance, nullptr);
+            source.instance->getStateInformation (saved);
+        }
+        ComponentState original (saved);
+        ASSERT_NE (original.xml, nullptr);
+        EXPECT_EQ (original.xml->getTagName(), "VelmoraState");
+
+        auto edited = *original.xml;
+        edited.setAttribute ("trackName", "Violas");
+        edited.setAttribute ("trackColour", "ff3366cc");
+        edited.setAttribute ("instrumentArtwork", 7);
+        edited.setAttribute ("impulsePath", c.response.getFullPathName());
+        paramElement (edited, "useIR")->setAttribute ("value", 1.0);
+        paramElement (edited, "decay")->setAttribute ("value", 5.5);
+
+        HostedPlugin restored;
+        ASSERT_NE (restored.instance, nullptr);
+        prepare (*restored.instance);
+        const auto blob = original.withXml (edited);
+        restored.instance->setStateInformation (blob.getData(), (int) blob.getSize());
+
+        juce::MemoryBlock again;
+        restored.instance->getStateInformation (again);
+        ComponentState result (again);
+        ASSERT_NE (result.xml, nullptr);
+        SCOPED_TRACE (c.response.getFileName());
+        EXPECT_EQ (result.xml->getStringAttribute ("trackName"), "Violas");
+        EXPECT_EQ (result.xml->getStringAttribute ("trackColour"), "ff3366cc");
+        EXPECT_EQ (result.xml->getIntAttribute ("instrumentArtwork"), 7);
+        EXPECT_EQ (result.xml->getStringAttribute ("impulsePath"), c.response.getFullPathName());
+        EXPECT_FLOAT_EQ ((float) paramElement (*result.xml, "decay")->getDoubleAttribute ("value"), 5.5f);
+        EXPECT_FLOAT_EQ ((float) paramElement (*result.xml, "useIR")->getDoubleAttribute ("value"), c.useIRAfter);
+    }
+    folder.deleteRecursively();
+}
