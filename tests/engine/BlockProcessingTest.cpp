@@ -1,6 +1,5 @@
 #include "ProcessorTestHelpers.h"
 #include "registry/InstanceRegistry.h"
-#include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -259,17 +258,6 @@ TEST (BlockProcessing, NoHeapAllocationInAnyPath)
         p->setParameterByIndex (param::hoaStereo, c.hoaStereo ? 1.0f : 0.0f);
         p->setParameterByIndex (param::solo, c.solo ? 1.0f : 0.0f);
 
-        const int channels = p->getTotalNumOutputChannels();
-        juce::AudioBuffer<float> buffer (channels, 1000);
-        juce::MidiBuffer midi;
-        const auto signal = noise (1000, 25);
-        ScopedAllocationCounter counter;
-        for (int block = 0; block < 20; ++block)
-        {
-            buffer.copyFrom (0, 0, signal.data(), 1000);
-            buffer.copyFrom (1, 0, signal.data(), 1000);
-            p->processBlock (buffer, midi);
-        }
-        EXPECT_EQ (counter.count(), 0u) << c.name;
+        EXPECT_EQ (allocationsWhileProcessing (*p, 20, 1000), 0u) << c.name;
     }
 }

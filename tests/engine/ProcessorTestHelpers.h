@@ -48,6 +48,10 @@ inline Signal processInBlocks (VelmoraProcessor& p, const Signal& input, int blo
     return output;
 }
 
+// Heap allocations made while the processor takes `blocks` blocks of one
+// noise signal on channels 0 and 1, after its prepareToPlay.
+std::size_t allocationsWhileProcessing (VelmoraProcessor& p, int blocks, int blockSize);
+
 inline std::vector<float> noise (int length, int seed, float level = 0.5f)
 {
     juce::Random random (seed);

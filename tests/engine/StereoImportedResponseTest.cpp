@@ -1,6 +1,5 @@
 #include "ImpulseFiles.h"
 #include "ProcessorTestHelpers.h"
-#include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -207,15 +206,5 @@ TEST_F (ImportedResponse, SwitchingCrossfadesInFiveMilliseconds)
 TEST_F (ImportedResponse, ProcessingWithAResponseAllocatesNothing)
 {
     loadUnitImpulse();
-    juce::AudioBuffer<float> buffer (2, 1000);
-    juce::MidiBuffer midi;
-    const auto signal = noise (1000, 11);
-    ScopedAllocationCounter counter;
-    for (int block = 0; block < 20; ++block)
-    {
-        buffer.copyFrom (0, 0, signal.data(), 1000);
-        buffer.copyFrom (1, 0, signal.data(), 1000);
-        processor.processBlock (buffer, midi);
-    }
-    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (allocationsWhileProcessing (processor, 20, 1000), 0u);
 }
