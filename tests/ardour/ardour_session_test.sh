@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Drives the built plug-in in a real third-party host: Ardour 7, headless,
 # with its dummy audio backend. Usage: ardour_session_test.sh <Velmora.vst3>
+#
+# 1. A new session: noise into Velmora, "Room balance" 0.9, saved, exported.
+# 2. The saved session is patched as if the user had loaded an impulse
+#    response and switched "Use imported IR" on.
+# 3. Reopened: the parameters come back and a second export carries the
+#    response.
 set -euo pipefail
 
 bundle=$(realpath "$1")
@@ -21,32 +27,71 @@ VST3_PATH="$HOME/.vst3" LD_LIBRARY_PATH=/usr/lib/ardour7 \
 
 export VELMORA_SESSION_DIR="$work/session" VELMORA_EXPORT_DIR="$work/export"
 
+ardour_lua() {
+    timeout 180 ardour7-lua "$1" 2>&1 | grep -v -E "encoder is not available|Falling back" || true
+}
+
+# Prints RMS, neighbour similarity and the similarity at the response's echo
+# lag (see add_impulse_response.py), each normalised by the signal's energy.
+echo_lag=12000
+measure() {
+    sox "$1" -t dat - remix 1 | awk -v lag=$echo_lag '
+        /^;/ { next }
+        { x[n++] = $2 }
+        END {
+            for (i = 0; i < n; i++) {
+                sum2 += x[i] * x[i]
+                if (i >= 1) near += x[i] * x[i - 1]
+                if (i >= lag) far += x[i] * x[i - lag]
+            }
+            printf "%f %f %f\n", sqrt (sum2 / n), (sum2 > 0 ? near / sum2 : 0), (sum2 > 0 ? far / sum2 : 0)
+        }'
+}
+
+fail() { echo "FAIL: $*"; exit 1; }
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
 run_create() {
     rm -rf "$VELMORA_SESSION_DIR" "$VELMORA_EXPORT_DIR"
     mkdir -p "$VELMORA_EXPORT_DIR"
-    timeout 180 ardour7-lua "$here/create_session.lua" 2>&1 | grep -v -E "encoder is not available|Falling back" || true
+    ardour_lua "$here/create_session.lua"
     [[ -f "$VELMORA_EXPORT_DIR/render.wav" && -f "$VELMORA_SESSION_DIR/velmora.ardour" ]]
 }
 
 # Ardour itself occasionally crashes around export: allow one retry.
-run_create || { echo "retrying session creation"; run_create; } || { echo "FAIL: no session or export"; exit 1; }
+run_create || { echo "retrying session creation"; run_create; } || fail "no session or export"
 
 # The rendered room, not silence and not the dry input. The input is white
 # noise, whose neighbouring samples are unrelated; the room (air absorption,
-# damped reverberation, fractional delays) makes them strongly alike.
-read -r level similarity < <(sox "$VELMORA_EXPORT_DIR/render.wav" -t dat - remix 1 | awk '
-    /^;/ { next }
-    { x = $2; sum2 += x * x; lag += x * prev; prev = x; n++ }
-    END { printf "%f %f\n", sqrt (sum2 / n), (sum2 > 0 ? lag / sum2 : 0) }')
-echo "export: RMS $level, neighbour similarity $similarity (white noise: about 0, within 0.01)"
-awk -v r="$level" 'BEGIN { exit !(r > 0.001) }' || { echo "FAIL: exported audio is silent"; exit 1; }
-awk -v s="$similarity" 'BEGIN { exit !(s > 0.15) }' || { echo "FAIL: exported audio looks like the dry input"; exit 1; }
+# damped reverberation, fractional delays) makes them strongly alike. Samples
+# a quarter of a second apart stay unrelated in the room.
+read -r level similarity echo_room < <(measure "$VELMORA_EXPORT_DIR/render.wav")
+echo "export: RMS $level, neighbour similarity $similarity (white noise: about 0, within 0.01), at ${echo_lag} samples $echo_room"
+above "$level" 0.001 || fail "exported audio is silent"
+above "$similarity" 0.15 || fail "exported audio looks like the dry input"
+above 0.1 "$echo_room" || fail "the room alone repeats the sound ${echo_lag} samples later"
 
-status=0
-timeout 180 ardour7-lua "$here/reopen_session.lua" 2>&1 | grep -v -E "encoder is not available|Falling back" || status=$?
-status=${PIPESTATUS[0]}
-if [[ $status -ne 0 ]]; then
-    echo "FAIL: parameter did not come back (status $status)"
-    exit 1
-fi
+python3 "$here/add_impulse_response.py" "$VELMORA_SESSION_DIR/velmora.ardour" "$work/response.wav" \
+    || fail "could not patch the saved session"
+
+export VELMORA_REOPEN_EXPORT=reopened
+run_reopen() {
+    rm -f "$VELMORA_EXPORT_DIR/reopened.wav"
+    reopen_log=$(ardour_lua "$here/reopen_session.lua")
+    echo "$reopen_log"
+    [[ -f "$VELMORA_EXPORT_DIR/reopened.wav" ]]
+}
+run_reopen || { echo "retrying reopening"; run_reopen; } || fail "reopened session did not export"
+
+read -r _ balance _ use_ir _ < <(grep '^restored' <<< "$reopen_log") || fail "no restored parameters"
+read -r level similarity echo_ir < <(measure "$VELMORA_EXPORT_DIR/reopened.wav")
+echo "reopened export: RMS $level, at ${echo_lag} samples $echo_ir (room alone: $echo_room)"
+awk -v v="$balance" 'BEGIN { exit !(v > 0.899 && v < 0.901) }' || fail "\"Room balance\" came back as $balance"
+awk -v v="$use_ir" 'BEGIN { exit !(v == 1) }' || fail "\"Use imported IR\" came back as $use_ir"
+above "$level" 0.001 || fail "reopened export is silent"
+# The response repeats the direct sound 0.25 s later: with "Room balance" 0.9
+# the export is direct + 0.9 x repeat, 0.9 / (1 + 0.81) = 0.5 alike at that
+# lag, and the lag spans 7/8 of the export: about 0.44 in all.
+above "$echo_ir" 0.25 || fail "reopened export does not carry the imported response"
+
 echo "1 passed, 0 failed"

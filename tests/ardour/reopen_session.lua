@@ -1,5 +1,8 @@
--- Reopens the saved session and prints the restored Velmora parameter.
+-- Reopens the saved session, prints the restored Velmora parameters and
+-- exports again at once, before anything else can touch them.
 local dir = os.getenv ("VELMORA_SESSION_DIR")
+local out = os.getenv ("VELMORA_EXPORT_DIR")
+local name = os.getenv ("VELMORA_REOPEN_EXPORT")
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 local s = load_session (dir, "velmora")
@@ -8,16 +11,29 @@ assert (s, "session did not load")
 local track = s:route_by_name ("Strings")
 assert (not track:isnil (), "track missing")
 
+local velmora = nil
 for i = 0, 8 do
     local proc = track:nth_plugin (i)
     if proc:isnil () then break end
-    local plugin = proc:to_insert ():plugin (0)
-    if plugin:name () == "Velmora" then
-        local value = ARDOUR.LuaAPI.get_processor_param (proc, 3, true)
-        print ("restored", value)
-        os.exit (math.abs (value - 0.9) < 0.001 and 0 or 3)
-    end
+    if proc:to_insert ():plugin (0):name () == "Velmora" then velmora = proc end
+end
+if not velmora then
+    print ("Velmora missing after reopening")
+    os.exit (4)
 end
 
-print ("Velmora missing after reopening")
-os.exit (4)
+-- "Room balance" (index 3) and "Use imported IR" (index 33).
+local balance = ARDOUR.LuaAPI.get_processor_param (velmora, 3, true)
+local use_ir = ARDOUR.LuaAPI.get_processor_param (velmora, 33, true)
+print ("restored", balance, "useIR", use_ir)
+
+local export = s:simple_export ()
+export:set_name (name)
+export:set_folder (out)
+export:set_range (0, 96000)
+assert (export:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV preset")
+assert (export:run_export (), "export failed")
+print ("exported")
+
+-- Ardour may crash while closing a session after an export: leave at once.
+os.exit (0)
