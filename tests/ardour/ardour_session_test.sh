@@ -25,7 +25,7 @@ find "$HOME/.vst3" -exec touch -d '1 hour ago' {} +
 VST3_PATH="$HOME/.vst3" LD_LIBRARY_PATH=/usr/lib/ardour7 \
     /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/Velmora.vst3"
 
-export VELMORA_SESSION_DIR="$work/session" VELMORA_EXPORT_DIR="$work/export"
+export VELMORA_SESSION_DIR="$work/session" VELMORA_EXPORT_DIR="$work/export" VELMORA_SCRIPT_DIR="$here"
 
 ardour_lua() {
     timeout 180 ardour7-lua "$1" 2>&1 | grep -v -E "encoder is not available|Falling back" || true

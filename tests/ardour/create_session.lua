@@ -1,5 +1,7 @@
 -- Builds a session: a stereo track fed by Ardour's noise generator into
 -- Velmora, one parameter changed, saved, then a short export.
+dofile (os.getenv ("VELMORA_SCRIPT_DIR") .. "/export_and_quit.lua")
+
 local dir = os.getenv ("VELMORA_SESSION_DIR")
 local out = os.getenv ("VELMORA_EXPORT_DIR")
 
@@ -26,13 +28,4 @@ assert (ARDOUR.LuaAPI.set_processor_param (velmora, 3, 0.9))
 
 s:save_state ("", false, false, false, false, false)
 
-local export = s:simple_export ()
-export:set_name ("render")
-export:set_folder (out)
-export:set_range (0, 96000)
-assert (export:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV preset")
-assert (export:run_export (), "export failed")
-print ("exported")
-
--- Ardour may crash while closing a session after an export: leave at once.
-os.exit (0)
+export_and_quit (s, "render", out)

@@ -1,5 +1,7 @@
 -- Reopens the saved session, prints the restored Velmora parameters and
 -- exports again at once, before anything else can touch them.
+dofile (os.getenv ("VELMORA_SCRIPT_DIR") .. "/export_and_quit.lua")
+
 local dir = os.getenv ("VELMORA_SESSION_DIR")
 local out = os.getenv ("VELMORA_EXPORT_DIR")
 local name = os.getenv ("VELMORA_REOPEN_EXPORT")
@@ -27,13 +29,4 @@ local balance = ARDOUR.LuaAPI.get_processor_param (velmora, 3, true)
 local use_ir = ARDOUR.LuaAPI.get_processor_param (velmora, 33, true)
 print ("restored", balance, "useIR", use_ir)
 
-local export = s:simple_export ()
-export:set_name (name)
-export:set_folder (out)
-export:set_range (0, 96000)
-assert (export:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV preset")
-assert (export:run_export (), "export failed")
-print ("exported")
-
--- Ardour may crash while closing a session after an export: leave at once.
-os.exit (0)
+export_and_quit (s, name, out)

@@ -1,0 +1,12 @@
+-- Exports two seconds of the session as a WAV file named `name` into `folder`,
+-- then leaves: Ardour may crash while closing a session after an export.
+function export_and_quit (session, name, folder)
+    local export = session:simple_export ()
+    export:set_name (name)
+    export:set_folder (folder)
+    export:set_range (0, 96000)
+    assert (export:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV preset")
+    assert (export:run_export (), "export failed")
+    print ("exported")
+    os.exit (0)
+end
