@@ -20,19 +20,26 @@ void VelmoraProcessor::prepareAmbisonicOutput (const juce::AudioChannelSet& outp
     designDecoder (decoders[1], speakerDirections.data(), numOutputs, true);
 }
 
+VelmoraProcessor::AmbisonicBlock VelmoraProcessor::readAmbisonicBlock() const noexcept
+{
+    AmbisonicBlock settings;
+    settings.useMaxRE = readParameter (param::maxRE) > 0.5f;
+    // The floor of the range switches the feed off altogether.
+    const float lfeGain = readParameter (param::lfeGain);
+    settings.lfeTarget = lfeGain <= -59.9f ? 0.0f : room::decibelsToGain (lfeGain);
+    settings.yawTarget = readParameter (param::fieldYaw) * 3.1415927f / 180.0f;
+    encodeAzimuthElevation (0.5235988f, 0.0f, settings.encL);
+    encodeAzimuthElevation (-0.5235988f, 0.0f, settings.encR);
+    return settings;
+}
+
 void VelmoraProcessor::processAmbisonicChunk (juce::AudioBuffer<float>& buffer, int offset, int len,
                                               const float* inL, const float* inR,
-                                              const RenderParams& block, const BlockTargets& targets) noexcept
+                                              const RenderParams& block, const BlockTargets& targets,
+                                              const AmbisonicBlock& settings) noexcept
 {
-    const bool useMaxRE = readParameter (param::maxRE) > 0.5f;
-    const float lfeGain = readParameter (param::lfeGain);
-    const float lfeTarget = lfeGain <= -59.9f ? 0.0f : room::decibelsToGain (lfeGain);
-    const float yawTarget = readParameter (param::fieldYaw) * 3.1415927f / 180.0f;
-
-    // The dry input panned to 30 degrees either side, for bypass on ambisonic output.
-    float encL[kHoaChannels], encR[kHoaChannels];
-    encodeAzimuthElevation (0.5235988f, 0.0f, encL);
-    encodeAzimuthElevation (-0.5235988f, 0.0f, encR);
+    const auto& encL = settings.encL;
+    const auto& encR = settings.encR;
 
     alignas (16) float unusedL[maxChunk] {};
     alignas (16) float unusedR[maxChunk] {};
@@ -44,7 +51,7 @@ void VelmoraProcessor::processAmbisonicChunk (juce::AudioBuffer<float>& buffer, 
     auto params = block;
     renderer.process (inL, inR, unusedL, unusedR, len, params, nullptr, nullptr, sceneChannels);
 
-    const auto& decoder = decoders[useMaxRE ? 1 : 0];
+    const auto& decoder = decoders[settings.useMaxRE ? 1 : 0];
     const int outputs = juce::jmin (numOutputs, kHoaChannels);
     float* out[kHoaChannels] {};
     for (int k = 0; k < outputs; ++k)
@@ -56,11 +63,11 @@ void VelmoraProcessor::processAmbisonicChunk (juce::AudioBuffer<float>& buffer, 
         for (int c = 0; c < kHoaChannels; ++c)
             s[c] = scene[c][j];
 
-        fieldYawSmoothed += (yawTarget - fieldYawSmoothed) * targets.w5;
+        fieldYawSmoothed += (settings.yawTarget - fieldYawSmoothed) * targets.w5;
         rotation.setAngle (fieldYawSmoothed);
         rotation.apply (s);
 
-        lfeGainSmoothed += (lfeTarget - lfeGainSmoothed) * targets.w5;
+        lfeGainSmoothed += (settings.lfeTarget - lfeGainSmoothed) * targets.w5;
 
         float processed[kHoaChannels] {};
         float bypass[kHoaChannels] {};

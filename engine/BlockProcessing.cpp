@@ -126,6 +126,8 @@ void VelmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const bool ambisonicPath = numOutputs > 2
                             || (readParameter (param::hoaStereo) > 0.5f && readParameter (param::useIR) < 0.5f);
 
+    const AmbisonicBlock ambisonic = ambisonicPath ? readAmbisonicBlock() : AmbisonicBlock {};
+
     alignas (16) float inL[maxChunk];
     alignas (16) float inR[maxChunk];
 
@@ -135,7 +137,7 @@ void VelmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         copyInput (buffer, offset, len, inL, inR);
 
         if (ambisonicPath)
-            processAmbisonicChunk (buffer, offset, len, inL, inR, block, targets);
+            processAmbisonicChunk (buffer, offset, len, inL, inR, block, targets, ambisonic);
         else
             processStereoChunk (buffer, offset, len, inL, inR, block, targets);
     }

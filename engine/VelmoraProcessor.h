@@ -84,6 +84,18 @@ private:
         float bypassTarget = 0.0f;
     };
 
+    // The ambisonic path's settings of one block.
+    struct AmbisonicBlock
+    {
+        bool useMaxRE = true;
+        float lfeTarget = 0.0f;
+        float yawTarget = 0.0f;
+        float encL[kHoaChannels] {}; // the dry input at 30 degrees left and right, for bypass
+        float encR[kHoaChannels] {};
+    };
+
+    AmbisonicBlock readAmbisonicBlock() const noexcept;
+
     // A parameter's value for the audio thread; a non-finite one (a host may
     // send NaN) counts as the parameter's default.
     float readParameter (int index) const noexcept
@@ -99,7 +111,7 @@ private:
     void processStereoChunk (juce::AudioBuffer<float>& buffer, int offset, int len, const float* inL, const float* inR,
                              const RenderParams& block, const BlockTargets& targets) noexcept;
     void processAmbisonicChunk (juce::AudioBuffer<float>& buffer, int offset, int len, const float* inL, const float* inR,
-                                const RenderParams& block, const BlockTargets& targets) noexcept;
+                                const RenderParams& block, const BlockTargets& targets, const AmbisonicBlock& settings) noexcept;
     void prepareAmbisonicOutput (const juce::AudioChannelSet& output);
 
     // Common end of both paths: advances the mute and bypass glides by one sample.
