@@ -51,9 +51,11 @@ bool writeAudioFile (const juce::File& file, AudioFileKind kind, int numChannels
     return true;
 }
 
+// ctest runs test processes side by side: a name that is merely free now could
+// be picked by another process too, which then deletes it under this one.
 TemporaryFolder::TemporaryFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("velmora-ir-test", {}, false))
+                  .getChildFile ("velmora-ir-test-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }
