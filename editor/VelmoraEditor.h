@@ -1,0 +1,192 @@
+#pragma once
+
+#include "editor/stageview/SceneTypes.h"
+#include "editor/stageview/StageCamera.h"
+#include "editor/theme/VelmoraTheme.h"
+#include "engine/VelmoraProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace velmora
+{
+
+// A stage position: "x" -1..1 across, "depth" 0 front .. 1 back.
+struct StagePoint
+{
+    float x = 0.0f;
+    float depth = 0.0f;
+};
+
+// One row moved by a source drag, with its position at the press.
+struct DragEntry
+{
+    int row = 0;
+    float startX = 0.0f;
+    float startDepth = 0.0f;
+};
+
+// The window through which the user sees and edits an instance and, with
+// "DAW tracks" on, every instance of its scene group. Everything is laid out
+// in a 1440 x 900 design space scaled as one picture.
+class VelmoraEditor : public juce::AudioProcessorEditor,
+                      public juce::Timer,
+                      public juce::ListBoxModel
+{
+public:
+    explicit VelmoraEditor (VelmoraProcessor& processor);
+    ~VelmoraEditor() override;
+
+    // Mouse and keys on the editor's own surface (stage interaction).
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    void timerCallback() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+
+    // This instance's own "x"/"depth", in every mode.
+    void beginPositionGesture();
+    void endPositionGesture();
+    void setOwnPosition (float x, float depth);
+
+    // File-chooser completions hold a safe pointer; null once the editor is gone.
+    static VelmoraEditor* editorFromSafePointer (const juce::Component::SafePointer<juce::Component>& pointer);
+
+    //==============================================================================
+    // Inspector
+    void bindInspectorSection();
+    void refreshInspector();
+    float readSelectionValue (const juce::String& id) const;
+    void setSelectionParameterByIndex (int index, float value);
+    void setSelectionParameter (const juce::String& id, float value);
+    static int parameterIndexOf (const juce::String& id);
+    static juce::String formatInspectorValue (int parameterIndex, double step, double value);
+    static double parseInspectorValue (int parameterIndex, const juce::String& text);
+    void onInspectorSliderChanged (int slider);
+
+    //==============================================================================
+    // Stage layout model
+    void loadStageLayout();
+    void addInstrument (const juce::String& name, float x, float depth, int family);
+    int findAssignedIndex() const;
+    static juce::Colour instrumentColour (const juce::ValueTree& row);
+    void setInstrumentPosition (int row, float x, float depth);
+    void assignSelectedInstrument();
+    void removeSelectedInstrument();
+    void renameSelectedInstrument();
+    void cycleSelectedColour();
+    void applyVenuePreset (int id);
+    void applyVenueParameter (const juce::String& id, float value);
+    void addInstrumentFromBox();
+
+    //==============================================================================
+    // Live scene
+    void rebuildLiveScene();
+
+    //==============================================================================
+    // Track presets and file choosers
+    void saveTrackPreset();
+    void loadTrackPreset();
+    void chooseImpulseResponse();
+    static void writeTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::FileChooser& chooser);
+    static void readTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::FileChooser& chooser);
+    static void applyChosenImpulseResponse (const juce::Component::SafePointer<juce::Component>& editor, const juce::FileChooser& chooser);
+
+    //==============================================================================
+    // Stage camera bound to this editor's state
+    StageCamera buildStageCamera() const;
+    StagePoint screenToStage (juce::Point<float> designPoint, float planeHeight) const;
+    juce::Point<float> instrumentScreenPosition (int row) const;
+    juce::Point<float> microphoneScreenPosition() const;
+    float displayHeight (int row) const;
+
+    //==============================================================================
+    // Stage drawing
+    void drawStage (juce::Graphics&);
+
+    //==============================================================================
+    // Members, in construction order.
+    VelmoraProcessor& processor;
+    VelmoraTheme theme; // before every control, so that it outlives them
+
+    juce::ValueTree stageTree;
+    juce::ListBox sourceList;
+    juce::ComboBox addInstrumentBox, venueBox, sectionBox, artworkBox;
+    juce::Label statusLabel;
+    juce::ToggleButton dawTracksToggle { "DAW tracks" }, gridToggle { "1 m grid" }, fieldsToggle { "Fields" };
+    juce::TextButton fitButton { "Fit" }, focusButton { "Focus source" };
+    juce::ToggleButton topViewToggle { "Top view" }, snapToggle { "Snap" };
+    juce::TextButton muteButton { "M" }, soloButton { "S" }, bypassButton { "Bypass" };
+
+    float uiScale = 1.0f;
+    float viewYaw = -0.28f;
+    float viewElevation = 0.72f;
+    bool orbiting = false;
+    juce::Point<float> orbitStartMouse;
+    float orbitStartYaw = 0.0f;
+    float orbitStartElevation = 0.0f;
+    SceneBuffer sceneBuffer;
+    juce::Image stageImage;
+    std::vector<float> sceneKey;
+    float viewZoom = 1.0f;
+    juce::Point<float> viewPan;
+    juce::Point<float> panGrab;
+    bool panning = false;
+    bool groupDrag = false;
+    bool positionGestureOpen = false;
+    bool draggingMicrophone = false;
+    std::vector<DragEntry> dragEntries;
+    juce::Point<float> dragStartScreen;
+
+    juce::TextButton saveTrackButton { "Save track" }, loadTrackButton { "Load track" },
+                     loadIrButton { "Load IR" }, colourButton { "Colour" };
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    bool liveView = false;
+    int section = 0;
+    std::array<int, 6> sliderParams { 7, 3, 2, 4, 5, 6 };
+    static constexpr std::array<std::array<int, 6>, 7> sectionTable { {
+        { 7, 3, 2, 4, 5, 6 },        // "Mix controls"
+        { 0, 1, 8, 9, 10, 11 },      // "Position / rotation"
+        { 12, 13, 14, 15, 16, 17 },  // "Direct sound"
+        { 23, 24, 25, 31, 26, 27 },  // "Microphone"
+        { 18, 19, 20, 21, 22, 32 },  // "Channel / scene group"
+        { 28, 29, 30, 4, 5, 33 },    // "Room / wet EQ"
+        { 34, 35, 36, 37, 7, 3 },    // "Spatial output"
+    } };
+
+    juce::TextButton assignButton { "Assign this track" }, removeButton { "Remove" };
+    juce::Label nameLabel;
+    std::array<juce::Slider, 6> sliders;
+    std::array<juce::Label, 6> captions;
+    // After the sliders, so that each attachment goes before its slider.
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> attachments;
+
+    juce::Rectangle<float> stageRect { 230.0f, 126.0f, 884.0f, 686.0f };
+    int selectedRow = 0;
+    bool draggingSources = false;
+    juce::Point<float> dragGrabOffset;
+
+    const juce::Colour accentColour { 0xffc98957 };
+    const juce::Colour tealColour { 0xff204e4e };
+    const juce::Colour mutedColour { 0xff637e73 };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraEditor)
+};
+
+} // namespace velmora
