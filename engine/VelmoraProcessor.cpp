@@ -3,6 +3,7 @@
 #include "ImpulseResponseLoader.h"
 #include "ParameterLayout.h"
 #include "StateBlob.h"
+#include "editor/VelmoraEditor.h"
 #include "registry/InstanceRegistry.h"
 
 namespace velmora
@@ -37,8 +38,7 @@ VelmoraProcessor::~VelmoraProcessor()
 
 juce::AudioProcessorEditor* VelmoraProcessor::createEditor()
 {
-    // Stand-in until the product's own editor exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelmoraEditor (*this);
 }
 
 bool VelmoraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,0 +1,62 @@
+#include "VelmoraEditor.h"
+
+#include <cmath>
+
+namespace velmora
+{
+
+void VelmoraEditor::timerCallback()
+{
+    // In DAW mode the inspector refresh after each rebuild sets these.
+    if (! liveView)
+    {
+        muteButton.setToggleState (readSelectionValue ("mute") > 0.5f, juce::dontSendNotification);
+        soloButton.setToggleState (readSelectionValue ("solo") > 0.5f, juce::dontSendNotification);
+        bypassButton.setToggleState (readSelectionValue ("bypass") > 0.5f, juce::dontSendNotification);
+    }
+
+    statusLabel.setText ("OUTPUT  /  " + processor.describeOutputFormat(), juce::dontSendNotification);
+
+    const bool ownRowSelected = ! liveView || findAssignedIndex() == selectedRow;
+    loadIrButton.setEnabled (ownRowSelected && processor.getTotalNumOutputChannels() == 2);
+
+    if (liveView)
+    {
+        // Never replace the rows under an interaction.
+        bool busy = nameLabel.isBeingEdited();
+        for (const auto& slider : sliders)
+            busy = busy || slider.isMouseButtonDown();
+
+        if (! (draggingSources || draggingMicrophone || orbiting || panning || busy))
+            rebuildLiveScene();
+
+        repaint();
+        return;
+    }
+
+    // A restored state brings a new layout tree; the next tick goes on from there.
+    const auto layout = processor.parameters.state.getChildWithName ("StageLayout");
+    if (! layout.isValid() || stageTree != layout)
+    {
+        loadStageLayout();
+        return;
+    }
+
+    const int assigned = findAssignedIndex();
+    if (assigned >= 0 && ! draggingSources)
+    {
+        const float x0 = processor.getRawParameter (param::x);
+        const float d0 = processor.getRawParameter (param::depth);
+        auto row = stageTree.getChild (assigned);
+
+        if (std::abs ((float) row["x"] - x0) > 0.0001f)
+            row.setProperty ("x", (double) x0, nullptr);
+        if (std::abs ((float) row["depth"] - d0) > 0.0001f)
+            row.setProperty ("depth", (double) d0, nullptr);
+    }
+
+    repaint();
+    sourceList.repaint();
+}
+
+} // namespace velmora

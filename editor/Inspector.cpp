@@ -1,0 +1,219 @@
+#include "VelmoraEditor.h"
+
+#include "registry/InstanceRegistry.h"
+
+#include <cmath>
+
+namespace velmora
+{
+
+namespace
+{
+const char* const profileNames[] = { "Omni", "Soft", "Medium", "Focused", "Generic" };
+const char* const mixModeNames[] = { "Classical", "Scoring", "Pop" };
+
+// Nearest name of a selector value; halves round away from zero.
+juce::String selectorName (const char* const* names, int last, double value)
+{
+    const double rounded = std::isfinite (value) ? std::round (value) : 0.0;
+    const int index = (int) juce::jlimit (0.0, (double) last, rounded);
+    return names[index];
+}
+
+int selectorIndex (const char* const* names, int count, const juce::String& text)
+{
+    for (int i = 0; i < count; ++i)
+        if (text.equalsIgnoreCase (names[i]))
+            return i;
+    return -1;
+}
+
+std::string rowId (const juce::ValueTree& row)
+{
+    return row["id"].toString().toStdString();
+}
+} // namespace
+
+int VelmoraEditor::parameterIndexOf (const juce::String& id)
+{
+    return findParameterIndex (id.toStdString());
+}
+
+juce::String VelmoraEditor::formatInspectorValue (int parameterIndex, double step, double value)
+{
+    if (parameterIndex == param::profile)
+        return selectorName (profileNames, 4, value);
+    if (parameterIndex == param::mode)
+        return selectorName (mixModeNames, 2, value);
+
+    const bool isSwitch = parameterIndex >= 0 && parameterIndex < kNumParameters
+                       && ParameterTable[(size_t) parameterIndex].minimum == 0.0f
+                       && ParameterTable[(size_t) parameterIndex].maximum == 1.0f;
+    if (step > 0.0 && isSwitch)
+        return value > 0.5 ? "On" : "Off";
+
+    return step == 0.0 ? juce::String (value, 2) : juce::String (value);
+}
+
+double VelmoraEditor::parseInspectorValue (int parameterIndex, const juce::String& text)
+{
+    // A text that names no list entry falls through to the later rules.
+    if (parameterIndex == param::profile)
+        if (const int index = selectorIndex (profileNames, 5, text); index >= 0)
+            return index;
+    if (parameterIndex == param::mode)
+        if (const int index = selectorIndex (mixModeNames, 3, text); index >= 0)
+            return index;
+
+    if (text.equalsIgnoreCase ("On"))
+        return 1.0;
+    if (text.equalsIgnoreCase ("Off"))
+        return 0.0;
+    return text.getDoubleValue();
+}
+
+void VelmoraEditor::bindInspectorSection()
+{
+    for (size_t k = 0; k < sliders.size(); ++k)
+    {
+        auto& slider = sliders[k];
+        attachments[k].reset();
+        slider.onValueChange = nullptr;
+
+        const int p = sectionTable[(size_t) section][k];
+        sliderParams[k] = p;
+        const auto& spec = ParameterTable[(size_t) p];
+
+        slider.setRange (spec.minimum, spec.maximum, spec.step);
+        captions[k].setText (juce::String (spec.name).toUpperCase(), juce::dontSendNotification);
+
+        if (liveView)
+            slider.onValueChange = [this, k] { onInspectorSliderChanged ((int) k); };
+        else
+            attachments[k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, spec.id, slider);
+
+        // After the attachment, which installs text functions of its own.
+        const double step = spec.step;
+        slider.textFromValueFunction = [p, step] (double value) { return formatInspectorValue (p, step, value); };
+        slider.valueFromTextFunction = [p] (const juce::String& text) { return parseInspectorValue (p, text); };
+        slider.updateText();
+    }
+
+    refreshInspector();
+}
+
+void VelmoraEditor::onInspectorSliderChanged (int slider)
+{
+    const int p = sliderParams[(size_t) slider];
+
+    // Scene-wide controls reach the whole group; the room controls only while
+    // this instance links them.
+    bool propagate = p == param::micX || p == param::micY || p == param::micZ
+                  || p == param::globalWet || p == param::mode || p == param::micYaw;
+    if ((p == param::decay || p == param::damping || p == param::size)
+        && processor.getRawParameter (param::groupLink) > 0.5f)
+        propagate = true;
+
+    const auto value = (float) sliders[(size_t) slider].getValue();
+    InstanceRegistry::get().setParameter (rowId (stageTree.getChild (selectedRow)), (std::uint32_t) p, value, propagate);
+}
+
+void VelmoraEditor::refreshInspector()
+{
+    const auto row = stageTree.getChild (selectedRow);
+    const int ownRow = findAssignedIndex();
+    const bool ownSelected = selectedRow == ownRow;
+    const bool audioControls = liveView || ownSelected;
+
+    const std::pair<juce::TextButton*, const char*> switches[] = {
+        { &muteButton, "mute" }, { &soloButton, "solo" }, { &bypassButton, "bypass" }
+    };
+    for (const auto& [button, id] : switches)
+    {
+        button->setEnabled (audioControls);
+        const float own = processor.getRawParameter (parameterIndexOf (id));
+        const float value = liveView ? (float) row.getProperty (id, own) : own;
+        button->setToggleState (value > 0.5f, juce::dontSendNotification);
+    }
+
+    const auto format = liveView && row.hasProperty ("output") ? row["output"].toString()
+                                                               : processor.describeOutputFormat();
+    statusLabel.setText ("OUTPUT  /  " + format, juce::dontSendNotification);
+
+    for (size_t k = 0; k < sliders.size(); ++k)
+    {
+        const int p = sliderParams[k];
+        const bool disabled = (p == param::maxRE && format.startsWith ("AmbiX"))
+                           || (p == param::lfeGain && (format.startsWith ("AmbiX") || format.startsWith ("Stereo")))
+                           || (p == param::hoaStereo && ! format.startsWith ("Stereo"));
+        sliders[k].setEnabled (! disabled);
+    }
+
+    if (! nameLabel.isBeingEdited())
+        nameLabel.setText (row.getProperty ("name", "Instrument").toString(), juce::dontSendNotification);
+
+    if (liveView)
+        assignButton.setButtonText (ownSelected ? "This DAW track" : "Remote DAW track");
+    else
+        assignButton.setButtonText (ownSelected ? "Assigned to this track" : "Assign this track");
+    assignButton.setEnabled (! liveView && ! ownSelected && row.isValid());
+
+    artworkBox.setSelectedId ((int) row.getProperty ("artwork", -1) + 2, juce::dontSendNotification);
+
+    removeButton.setEnabled (! liveView && stageTree.getNumChildren() >= 2);
+
+    const bool ownActions = ! liveView || ownSelected;
+    saveTrackButton.setEnabled (ownActions);
+    loadTrackButton.setEnabled (ownActions);
+    loadIrButton.setEnabled (ownActions && processor.getTotalNumOutputChannels() == 2);
+
+    repaint();
+}
+
+float VelmoraEditor::readSelectionValue (const juce::String& id) const
+{
+    if (liveView)
+    {
+        const auto row = stageTree.getChild (selectedRow);
+        if (row.hasProperty (id))
+            return (float) row[id];
+    }
+
+    const int index = parameterIndexOf (id);
+    return index >= 0 ? processor.getRawParameter (index) : 0.0f;
+}
+
+void VelmoraEditor::setSelectionParameterByIndex (int index, float value)
+{
+    if (liveView)
+    {
+        InstanceRegistry::get().setParameter (rowId (stageTree.getChild (selectedRow)), (std::uint32_t) index, value, true);
+        return;
+    }
+
+    if (index >= 0 && index < kNumParameters)
+        processor.setParameterByIndex (index, value);
+}
+
+void VelmoraEditor::setSelectionParameter (const juce::String& id, float value)
+{
+    if (liveView)
+    {
+        InstanceRegistry::get().setParameter (rowId (stageTree.getChild (selectedRow)),
+                                              (std::uint32_t) parameterIndexOf (id), value, false);
+        return;
+    }
+
+    // Layout symbols other than the assigned one make no sound.
+    if (selectedRow != findAssignedIndex())
+        return;
+
+    if (auto* parameter = processor.parameters.getParameter (id))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        parameter->endChangeGesture();
+    }
+}
+
+} // namespace velmora
