@@ -1,0 +1,100 @@
+#pragma once
+
+#include "editor/VelmoraEditor.h"
+#include "engine/VelmoraProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace velmora::test
+{
+
+// What the host hears from one processor: "begin x", "set x", "end x", ...
+class HostEventLog : public juce::AudioProcessorListener
+{
+public:
+    explicit HostEventLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostEventLog() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add ("set", index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ("begin", index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add ("end", index); }
+
+    std::vector<std::string> events;
+
+private:
+    void add (const char* what, int index) { events.push_back (std::string (what) + " " + ParameterTable[(size_t) index].id); }
+
+    juce::AudioProcessor& processor;
+};
+
+// Which mode the editor opens in. "fromState" leaves "liveView" as the state has it.
+enum class EditorMode
+{
+    layout,
+    dawTracks,
+    fromState
+};
+
+// One processor and the editor a host would open for it. The processor
+// registers with the process-wide registry; both are gone after the test.
+class EditorFixture
+{
+public:
+    explicit EditorFixture (EditorMode mode = EditorMode::layout)
+        : processor (std::make_unique<VelmoraProcessor>())
+    {
+        if (mode != EditorMode::fromState)
+            state().setProperty ("liveView", mode == EditorMode::dawTracks, nullptr);
+        openEditor();
+    }
+
+    ~EditorFixture()
+    {
+        closeEditor();
+        processor.reset();
+    }
+
+    // As a host does it: the processor learns of the editor, and forgets it first on close.
+    void openEditor()
+    {
+        closeEditor();
+        editorPointer.reset (dynamic_cast<VelmoraEditor*> (processor->createEditorIfNeeded()));
+        EXPECT_NE (editorPointer, nullptr);
+    }
+
+    void closeEditor()
+    {
+        if (editorPointer == nullptr)
+            return;
+        processor->editorBeingDeleted (editorPointer.get());
+        editorPointer.reset();
+    }
+
+    VelmoraEditor& editor() { return *editorPointer; }
+    VelmoraProcessor& proc() { return *processor; }
+
+    juce::ValueTree state() { return processor->parameters.state; }
+    juce::ValueTree layout() { return state().getChildWithName ("StageLayout"); }
+    juce::ValueTree row (int index) { return editor().stageTree.getChild (index); }
+    int rowCount() { return editor().stageTree.getNumChildren(); }
+
+    float parameter (const char* id) { return processor->getRawParameter (findParameterIndex (id)); }
+    void setParameter (const char* id, float value) { processor->setParameterByIndex (findParameterIndex (id), value); }
+
+    // Layout mode: selects a row the way a click in the source list does.
+    void selectRow (int index) { editor().sourceList.selectRow (index); }
+
+    // One timer tick, as the framework would deliver it.
+    void tick() { editor().timerCallback(); }
+
+    std::unique_ptr<VelmoraProcessor> processor;
+
+private:
+    std::unique_ptr<VelmoraEditor> editorPointer;
+};
+
+} // namespace velmora::test

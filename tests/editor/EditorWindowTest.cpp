@@ -1,0 +1,347 @@
+#include "EditorFixture.h"
+#include "registry/InstanceRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace
+{
+// Takes every free registry slot with entries of a group no editor looks at,
+// so that the next processor runs without a slot.
+class FullRegistry
+{
+public:
+    FullRegistry()
+    {
+        for (auto& value : values)
+            value.store (0.0f);
+        values[param::group].store (99.0f);
+        for (size_t i = 0; i < pointers.size(); ++i)
+            pointers[i] = &values[i];
+
+        for (int i = 0;; ++i)
+        {
+            const auto id = "filler-" + std::to_string (i);
+            if (InstanceRegistry::get().registerInstance (id, pointers, &peak, [] (int, float) {}, [] { return std::string(); }) < 0)
+                break;
+            ids.push_back (id);
+        }
+    }
+
+    ~FullRegistry()
+    {
+        for (const auto& id : ids)
+            InstanceRegistry::get().unregisterInstance (id);
+    }
+
+private:
+    std::array<std::atomic<float>, kNumParameters> values;
+    ParameterPointers pointers {};
+    std::atomic<float> peak { 0.0f };
+    std::vector<std::string> ids;
+};
+
+juce::Point<float> windowPosition (VelmoraEditor& editor, juce::Component& child)
+{
+    return editor.getLocalPoint (&child, juce::Point<float>());
+}
+} // namespace
+
+TEST (EditorWindow, CreateEditorOpensTheProductEditorAtDesignSize)
+{
+    EditorFixture f;
+    auto& e = f.editor();
+    EXPECT_EQ (e.getWidth(), 1440);
+    EXPECT_EQ (e.getHeight(), 900);
+    EXPECT_FLOAT_EQ (e.uiScale, 1.0f);
+    EXPECT_TRUE (e.isResizable());
+    EXPECT_TRUE (e.getWantsKeyboardFocus());
+
+    auto* constrainer = e.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 1008);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 630);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 2160);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1350);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1.6);
+}
+
+TEST (EditorWindow, WindowSizeScalesTheWholeFaceButNotTheResizerCorner)
+{
+    struct Case { int width, height; float scale; };
+    const Case cases[] = {
+        { 1008, 630, 0.7f },
+        { 2160, 1350, 1.5f },
+        { 1440, 900, 1.0f },
+        { 1600, 900, 1.0f }, // a host that ignores the aspect ratio
+    };
+
+    EditorFixture f;
+    auto& e = f.editor();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        e.setSize (c.width, c.height);
+        EXPECT_NEAR (e.uiScale, c.scale, 1.0e-6f);
+
+        // Design bounds times the scale, anchored at the top left.
+        const auto slider = windowPosition (e, e.sliders[2]);
+        EXPECT_NEAR (slider.x, 1140.0f * c.scale, 1.0e-3f);
+        EXPECT_NEAR (slider.y, (407.0f + 2 * 57.0f) * c.scale, 1.0e-3f);
+        const auto status = windowPosition (e, e.statusLabel);
+        EXPECT_NEAR (status.x, 240.0f * c.scale, 1.0e-3f);
+        EXPECT_NEAR (status.y, 822.0f * c.scale, 1.0e-3f);
+        EXPECT_EQ (e.sourceList.getBounds(), juce::Rectangle<int> (8, 130, 208, 635));
+
+        // Nothing but the background beyond the scaled design space.
+        const auto* corner = e.getChildComponent (0);
+        for (auto* child : e.getChildren())
+        {
+            if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            {
+                corner = child;
+                continue;
+            }
+            EXPECT_LE (child->getBoundsInParent().getRight(), (int) std::ceil (1440.0f * c.scale) + 1);
+        }
+
+        ASSERT_NE (dynamic_cast<const juce::ResizableCornerComponent*> (corner), nullptr);
+        EXPECT_TRUE (corner->getTransform().isIdentity());
+        EXPECT_EQ (corner->getBounds(), juce::Rectangle<int> (c.width - 18, c.height - 18, 18, 18));
+    }
+}
+
+TEST (EditorWindow, ControlsStartFromTheSavedView)
+{
+    struct Case
+    {
+        juce::var topView, snapGrid, venuePreset, spatialFields;
+        bool top, snap, fields;
+        int venueId;
+        juce::String venueText;
+    };
+    const Case cases[] = {
+        { {}, {}, {}, {}, false, false, true, 1, "Scoring Stage" }, // a fresh instance
+        { true, true, 3, false, true, true, false, 3, "Grand Hall" },
+        { "1", "0", "2", "1", true, false, true, 2, "Chamber Room" }, // as read back from XML
+        { false, false, 7, true, false, false, true, 0, "" },          // unknown venue: the prompt shows
+    };
+
+    for (const auto& c : cases)
+    {
+        VelmoraProcessor p;
+        auto state = p.parameters.state;
+        state.setProperty ("liveView", false, nullptr);
+        const std::pair<const char*, const juce::var*> props[] = {
+            { "topView", &c.topView }, { "snapGrid", &c.snapGrid }, { "venuePreset", &c.venuePreset }, { "spatialFields", &c.spatialFields }
+        };
+        for (const auto& [name, value] : props)
+            if (! value->isVoid())
+                state.setProperty (name, *value, nullptr);
+
+        std::unique_ptr<juce::AudioProcessorEditor> opened (p.createEditorIfNeeded());
+        auto& e = dynamic_cast<VelmoraEditor&> (*opened);
+        SCOPED_TRACE (c.venueText);
+        EXPECT_EQ (e.topViewToggle.getToggleState(), c.top);
+        EXPECT_EQ (e.snapToggle.getToggleState(), c.snap);
+        EXPECT_EQ (e.fieldsToggle.getToggleState(), c.fields);
+        EXPECT_TRUE (e.gridToggle.getToggleState());
+        EXPECT_EQ (e.venueBox.getSelectedId(), c.venueId);
+        EXPECT_EQ (e.venueBox.getText(), c.venueText);
+        EXPECT_EQ (e.venueBox.getTextWhenNothingSelected(), "Algorithmic venue preset");
+        EXPECT_EQ (e.sectionBox.getText(), "Mix controls");
+        EXPECT_EQ (e.statusLabel.getText(), "OUTPUT  /  Stereo / classic");
+        EXPECT_EQ (e.addInstrumentBox.getTextWhenNothingSelected(), "+ Add layout instrument");
+        EXPECT_EQ (e.artworkBox.getNumItems(), 17);
+        EXPECT_EQ (e.artworkBox.getItemText (0), "Auto / track name");
+        EXPECT_EQ (e.artworkBox.getItemText (16), "Audio source");
+        p.editorBeingDeleted (opened.get());
+    }
+}
+
+TEST (EditorWindow, TogglesWriteTheirStateProperties)
+{
+    EditorFixture f;
+    auto& e = f.editor();
+    const std::pair<juce::ToggleButton*, const char*> toggles[] = {
+        { &e.topViewToggle, "topView" }, { &e.snapToggle, "snapGrid" }, { &e.fieldsToggle, "spatialFields" }
+    };
+    for (const auto& [toggle, property] : toggles)
+    {
+        const bool before = toggle->getToggleState();
+        toggle->setToggleState (! before, juce::sendNotificationSync);
+        EXPECT_EQ ((bool) f.state()[property], ! before) << property;
+        toggle->setToggleState (before, juce::sendNotificationSync);
+        EXPECT_EQ ((bool) f.state()[property], before) << property;
+    }
+
+    // "1 m grid" lasts only as long as the editor.
+    e.gridToggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (f.state().hasProperty ("gridToggle"));
+}
+
+TEST (EditorWindow, OpeningModeFollowsTheStateAndTheRegistrySlot)
+{
+    {
+        EditorFixture f (EditorMode::fromState); // no "liveView" yet: DAW tracks by default
+        EXPECT_TRUE (f.editor().liveView);
+        EXPECT_TRUE (f.editor().dawTracksToggle.getToggleState());
+        EXPECT_FALSE (f.editor().addInstrumentBox.isEnabled());
+        EXPECT_EQ (f.editor().stageTree.getType().toString(), "LiveScene");
+        // The layout exists all the same, made while the editor was still in layout mode.
+        EXPECT_EQ (f.layout().getNumChildren(), 12);
+    }
+    {
+        EditorFixture f (EditorMode::layout);
+        EXPECT_FALSE (f.editor().liveView);
+        EXPECT_FALSE (f.editor().dawTracksToggle.getToggleState());
+        EXPECT_TRUE (f.editor().addInstrumentBox.isEnabled());
+        EXPECT_EQ (f.editor().stageTree, f.layout());
+    }
+    {
+        FullRegistry full;
+        EditorFixture f (EditorMode::dawTracks);
+        ASSERT_EQ (f.proc().getRegistrySlot(), -1);
+        EXPECT_FALSE (f.editor().liveView);
+        EXPECT_FALSE (f.editor().dawTracksToggle.getToggleState());
+        EXPECT_TRUE (f.editor().addInstrumentBox.isEnabled());
+        EXPECT_TRUE ((bool) f.state()["liveView"]); // not rewritten
+    }
+}
+
+TEST (EditorWindow, DawTracksToggleSwitchesBetweenLayoutAndLiveScene)
+{
+    EditorFixture f (EditorMode::dawTracks);
+    auto& e = f.editor();
+
+    e.dawTracksToggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (e.liveView);
+    EXPECT_FALSE ((bool) f.state()["liveView"]);
+    EXPECT_EQ (e.stageTree, f.layout());
+    EXPECT_EQ (e.getNumRows(), 12);
+    EXPECT_TRUE (e.addInstrumentBox.isEnabled());
+    EXPECT_TRUE (e.removeButton.isEnabled());
+
+    e.dawTracksToggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (e.liveView);
+    EXPECT_TRUE ((bool) f.state()["liveView"]);
+    EXPECT_EQ (e.stageTree.getType().toString(), "LiveScene");
+    EXPECT_EQ (e.getNumRows(), 1);
+    EXPECT_FALSE (e.addInstrumentBox.isEnabled());
+    EXPECT_FALSE (e.removeButton.isEnabled());
+    EXPECT_EQ (f.layout().getNumChildren(), 12); // untouched while DAW tracks are shown
+}
+
+TEST (EditorWindow, DawTracksCanBeSwitchedOnWithoutARegistrySlot)
+{
+    FullRegistry full;
+    EditorFixture f (EditorMode::layout);
+    auto& e = f.editor();
+    ASSERT_EQ (f.proc().getRegistrySlot(), -1);
+
+    e.dawTracksToggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (e.liveView);
+    EXPECT_EQ (e.stageTree.getType().toString(), "LiveScene");
+    EXPECT_EQ (e.getNumRows(), 0);
+    EXPECT_FALSE (e.addInstrumentBox.isEnabled());
+    EXPECT_EQ (e.nameLabel.getText(), "Instrument");
+    EXPECT_EQ (e.artworkBox.getSelectedId(), 1);
+    EXPECT_FALSE (e.assignButton.isEnabled());
+}
+
+TEST (EditorWindow, ArtworkSelectorStoresTheIndexOnTheSelectedRow)
+{
+    struct Case { int itemId; int artwork; };
+    const Case cases[] = { { 17, 15 }, { 1, -1 }, { 2, 0 }, { 4, 2 } }; // each differs from the one before
+
+    EditorFixture f (EditorMode::layout);
+    auto& e = f.editor();
+    f.selectRow (3);
+    for (const auto& c : cases)
+    {
+        e.artworkBox.setSelectedId (c.itemId, juce::sendNotificationSync);
+        EXPECT_EQ ((int) f.layout().getChild (3)["artwork"], c.artwork) << e.artworkBox.getText();
+        EXPECT_FALSE (f.layout().getChild (0).hasProperty ("artwork"));
+    }
+}
+
+TEST (EditorWindow, ArtworkSelectorInDawModeReachesTheRowsInstance)
+{
+    VelmoraProcessor other;
+    EditorFixture f (EditorMode::dawTracks);
+    auto& e = f.editor();
+    ASSERT_EQ (e.getNumRows(), 2);
+    ASSERT_EQ (e.stageTree.getChild (0)["id"].toString(), other.getInstanceId());
+    e.sourceList.selectRow (0);
+
+    e.artworkBox.setSelectedId (17, juce::sendNotificationSync);
+    EXPECT_EQ ((int) e.stageTree.getChild (0)["artwork"], 15);
+    for (const auto& info : InstanceRegistry::get().snapshotGroup (1))
+        EXPECT_EQ (info.artwork, info.id == other.getInstanceId().toStdString() ? 15 : -1);
+
+    // The next rebuild shows what the instance now reports.
+    e.rebuildLiveScene();
+    EXPECT_EQ (e.artworkBox.getSelectedId(), 17);
+}
+
+TEST (EditorWindow, FitRestoresTheCameraAndSavesTheAngles)
+{
+    EditorFixture f;
+    auto& e = f.editor();
+    e.viewYaw = 1.3f;
+    e.viewElevation = 1.4f;
+    e.viewZoom = 2.4f;
+    e.viewPan = { 120.0f, -35.0f };
+
+    e.fitButton.onClick();
+
+    EXPECT_FLOAT_EQ (e.viewYaw, -0.28f);
+    EXPECT_FLOAT_EQ (e.viewElevation, 0.72f);
+    EXPECT_FLOAT_EQ (e.viewZoom, 1.0f);
+    EXPECT_EQ (e.viewPan, juce::Point<float>());
+    EXPECT_TRUE (f.state()["cameraYaw"].isDouble());
+    EXPECT_NEAR ((double) f.state()["cameraYaw"], -0.28, 1.0e-6);
+    EXPECT_NEAR ((double) f.state()["cameraElevation"], 0.72, 1.0e-6);
+}
+
+TEST (EditorWindow, ClosingDuringADragOfTheAssignedSymbolEndsThePositionGesture)
+{
+    EditorFixture f (EditorMode::layout);
+    HostEventLog log (f.proc());
+
+    f.editor().beginPositionGesture();
+    f.editor().positionGestureOpen = true;
+    f.editor().setOwnPosition (0.1f, 0.6f);
+    f.closeEditor();
+
+    const std::vector<std::string> expected { "begin x", "begin depth", "set x", "set depth", "end x", "end depth" };
+    EXPECT_EQ (log.events, expected);
+    EXPECT_NEAR (f.parameter ("x"), 0.1f, 1.0e-5f);
+    EXPECT_NEAR (f.parameter ("depth"), 0.6f, 1.0e-5f);
+}
+
+TEST (EditorWindow, SetOwnPositionIgnoresANonFinitePosition)
+{
+    EditorFixture f (EditorMode::layout);
+    f.editor().setOwnPosition (std::numeric_limits<float>::quiet_NaN(), 0.5f);
+    EXPECT_FLOAT_EQ (f.parameter ("x"), -0.65f);
+    EXPECT_FLOAT_EQ (f.parameter ("depth"), 0.22f);
+}
+
+TEST (EditorWindow, SafePointerFindsTheEditorOnlyWhileItLives)
+{
+    EditorFixture f;
+    juce::Component::SafePointer<juce::Component> pointer (&f.editor());
+    EXPECT_EQ (VelmoraEditor::editorFromSafePointer (pointer), &f.editor());
+
+    juce::Label notAnEditor;
+    EXPECT_EQ (VelmoraEditor::editorFromSafePointer (juce::Component::SafePointer<juce::Component> (&notAnEditor)), nullptr);
+
+    f.closeEditor();
+    EXPECT_EQ (VelmoraEditor::editorFromSafePointer (pointer), nullptr);
+}
