@@ -2,10 +2,14 @@
 
 #include "editor/VelmoraEditor.h"
 #include "engine/VelmoraProcessor.h"
+#include "registry/InstanceRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velmora::test
@@ -95,6 +99,75 @@ public:
 
 private:
     std::unique_ptr<VelmoraEditor> editorPointer;
+};
+
+// Takes every free registry slot with entries of a group no editor looks at,
+// so that the next processor runs without a slot.
+class FullRegistry
+{
+public:
+    FullRegistry()
+    {
+        for (auto& value : values)
+            value.store (0.0f);
+        values[param::group].store (99.0f);
+        for (size_t i = 0; i < pointers.size(); ++i)
+            pointers[i] = &values[i];
+
+        for (int i = 0;; ++i)
+        {
+            const auto id = "filler-" + std::to_string (i);
+            if (InstanceRegistry::get().registerInstance (id, pointers, &peak, [] (int, float) {}, [] { return std::string(); }) < 0)
+                break;
+            ids.push_back (id);
+        }
+    }
+
+    ~FullRegistry()
+    {
+        for (const auto& id : ids)
+            InstanceRegistry::get().unregisterInstance (id);
+    }
+
+private:
+    std::array<std::atomic<float>, kNumParameters> values;
+    ParameterPointers pointers {};
+    std::atomic<float> peak { 0.0f };
+    std::vector<std::string> ids;
+};
+
+// Holds the left button down on `target` through the real mouse source, as a
+// user pressing and holding does; `top` goes on the desktop for that time
+// (BareXServer.cpp makes that work under Xvfb).
+class HeldMouseButton
+{
+public:
+    HeldMouseButton (juce::Component& topLevel, juce::Component& target, juce::Point<float> positionInTarget)
+        : top (topLevel)
+    {
+        top.addToDesktop (0);
+        top.setVisible (true);
+        position = top.getLocalPoint (&target, positionInTarget);
+        send (juce::ModifierKeys::leftButtonModifier);
+    }
+
+    ~HeldMouseButton()
+    {
+        send (0);
+        top.removeFromDesktop();
+    }
+
+private:
+    void send (int buttons)
+    {
+        if (auto* peer = top.getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys (buttons),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+    }
+
+    juce::Component& top;
+    juce::Point<float> position;
 };
 
 } // namespace velmora::test

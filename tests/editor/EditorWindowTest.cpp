@@ -3,49 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <atomic>
 
 using namespace velmora;
 using namespace velmora::test;
 
 namespace
 {
-// Takes every free registry slot with entries of a group no editor looks at,
-// so that the next processor runs without a slot.
-class FullRegistry
-{
-public:
-    FullRegistry()
-    {
-        for (auto& value : values)
-            value.store (0.0f);
-        values[param::group].store (99.0f);
-        for (size_t i = 0; i < pointers.size(); ++i)
-            pointers[i] = &values[i];
-
-        for (int i = 0;; ++i)
-        {
-            const auto id = "filler-" + std::to_string (i);
-            if (InstanceRegistry::get().registerInstance (id, pointers, &peak, [] (int, float) {}, [] { return std::string(); }) < 0)
-                break;
-            ids.push_back (id);
-        }
-    }
-
-    ~FullRegistry()
-    {
-        for (const auto& id : ids)
-            InstanceRegistry::get().unregisterInstance (id);
-    }
-
-private:
-    std::array<std::atomic<float>, kNumParameters> values;
-    ParameterPointers pointers {};
-    std::atomic<float> peak { 0.0f };
-    std::vector<std::string> ids;
-};
-
 juce::Point<float> windowPosition (VelmoraEditor& editor, juce::Component& child)
 {
     return editor.getLocalPoint (&child, juce::Point<float>());
