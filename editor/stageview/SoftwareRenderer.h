@@ -20,4 +20,7 @@ uint32_t packColour (Vec3 rgb) noexcept;
 
 void buildToneTable (std::array<int32_t, 256>& table) noexcept;
 
+// The process-wide tone curve, built on first use.
+const std::array<int32_t, 256>& toneTable() noexcept;
+
 } // namespace velmora

@@ -36,6 +36,15 @@ Vec3 upVector (const StageCamera& camera) noexcept;
 
 ProjectedPoint projectToScreen (const StageCamera& camera, Vec3 point) noexcept;
 
+// The eye and its three axes, for projecting many points with one camera.
+struct ViewBasis
+{
+    Vec3 eye, forward, right, up;
+};
+
+ViewBasis viewBasis (const StageCamera& camera) noexcept;
+ProjectedPoint projectToScreen (const StageCamera& camera, const ViewBasis& basis, Vec3 point) noexcept;
+
 // Where the view ray through (viewX, viewY) meets the plane Y = planeY;
 // false for a parallel ray, a plane behind the eye or a non-finite hit.
 bool unprojectToPlane (const StageCamera& camera, float viewX, float viewY, float planeY, Vec3& out) noexcept;

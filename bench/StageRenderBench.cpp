@@ -1,0 +1,68 @@
+// One software render of the stage view at the editor's two render sizes:
+// 0.75 of the 884 x 686 stage while the user drags, 1.5 when idle.
+// The time per iteration is the time per frame.
+
+#include "editor/stageview/SoftwareRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace velmora;
+
+namespace
+{
+std::vector<StageItem> orchestra (int count)
+{
+    // A spread of sections across the stage, every artwork in turn, the microphone last.
+    std::vector<StageItem> items;
+    for (int i = 0; i < count; ++i)
+    {
+        StageItem item;
+        item.x = -0.9f + 1.8f * (float) (i % 5) / 4.0f;
+        item.depth = 0.15f + 0.2f * (float) (i / 5);
+        item.artwork = i % 16;
+        item.colour = 0xff000000u | (uint32_t) (0x3a6d8c + 0x101010 * i);
+        item.selected = i == 0;
+        item.showField = i % 3 == 0;
+        items.push_back (item);
+    }
+    StageItem microphone;
+    microphone.depth = 0.0f;
+    microphone.height = 3.0f;
+    microphone.artwork = kMainMicrophoneArtwork;
+    items.push_back (microphone);
+    return items;
+}
+
+// Arguments: quality in percent, venue preset, number of sources, top view.
+void renderFrame (benchmark::State& state)
+{
+    const auto q = (float) state.range (0) / 100.0f;
+    StageCamera camera;
+    camera.viewWidth = (int) (q * 884.0f);
+    camera.viewHeight = (int) (q * 686.0f);
+    camera.topView = state.range (3) != 0;
+    if (camera.topView)
+        camera.yaw = 0.0f;
+
+    const auto items = state.range (2) > 0 ? orchestra ((int) state.range (2)) : std::vector<StageItem> {};
+    const auto preset = (int) state.range (1);
+    SceneBuffer buffer;
+
+    for (auto _ : state)
+    {
+        renderScene (buffer, camera, items, preset, true, 1.0f);
+        benchmark::DoNotOptimize (buffer.pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+} // namespace
+
+BENCHMARK (renderFrame)
+    ->ArgNames ({ "quality%", "venue", "sources", "top" })
+    ->ArgsProduct ({ { 75, 150 }, { 1, 3 }, { 0, 20 }, { 0 } })
+    ->Args ({ 150, 1, 0, 1 })
+    ->Args ({ 75, 1, 0, 1 })
+    ->Unit (benchmark::kMillisecond);

@@ -1,0 +1,211 @@
+#include "editor/stageview/SoftwareRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velmora
+{
+namespace
+{
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+Rgb bytes (uint32_t argb) { return { (int) ((argb >> 16) & 0xff), (int) ((argb >> 8) & 0xff), (int) (argb & 0xff) }; }
+
+StageCamera dragQuality (StageCamera camera = {})
+{
+    camera.viewWidth = 663;
+    camera.viewHeight = 514;
+    return camera;
+}
+
+SceneBuffer render (const StageCamera& camera, int preset = 1, bool grid = false, float roomSize = 1.0f,
+                    const std::vector<StageItem>& items = {})
+{
+    SceneBuffer buffer;
+    renderScene (buffer, camera, items, preset, grid, roomSize);
+    return buffer;
+}
+
+bool allOpaque (const SceneBuffer& buffer)
+{
+    return std::all_of (buffer.pixels.begin(), buffer.pixels.end(), [] (uint32_t p) { return (p >> 24) == 0xffu; });
+}
+
+TEST (SceneRender, UncoveredPixelsKeepTheToneMappedGradient)
+{
+    StageCamera camera;
+    camera.panX = 1.0e6f; // everything lands far to the right of the view
+    const auto buffer = render (camera);
+    ASSERT_EQ (buffer.width, 884);
+    ASSERT_EQ (buffer.height, 686);
+
+    struct Case { int row; Rgb expected; };
+    for (auto c : { Case { 0, { 65, 116, 118 } }, Case { 685, { 43, 82, 88 } } })
+    {
+        SCOPED_TRACE (c.row);
+        for (int x : { 0, 441, 883 })
+        {
+            const auto p = buffer.pixels[(size_t) (c.row * buffer.width + x)];
+            const auto b = bytes (p);
+            EXPECT_EQ (p >> 24, 0xffu);
+            EXPECT_EQ (b.r, c.expected.r);
+            EXPECT_EQ (b.g, c.expected.g);
+            EXPECT_EQ (b.b, c.expected.b);
+        }
+    }
+
+    // Darker towards the bottom, one colour per row.
+    for (int y = 1; y < buffer.height; ++y)
+    {
+        const auto above = bytes (buffer.pixels[(size_t) ((y - 1) * buffer.width)]);
+        const auto here = bytes (buffer.pixels[(size_t) (y * buffer.width)]);
+        EXPECT_LE (here.g, above.g);
+        EXPECT_EQ (buffer.pixels[(size_t) (y * buffer.width)], buffer.pixels[(size_t) (y * buffer.width + buffer.width - 1)]);
+    }
+    EXPECT_TRUE (std::all_of (buffer.depth.begin(), buffer.depth.end(), [] (float d) { return std::isinf (d); }));
+}
+
+TEST (SceneRender, BufferFollowsTheViewSize)
+{
+    struct Case { int width, height, expectedWidth, expectedHeight; };
+    const Case cases[] = {
+        { 40, 30, 40, 30 },
+        { 20, 10, 20, 10 },
+        { 1326, 1029, 1326, 1029 },
+        { 0, 0, 0, 0 },
+        { 0, 5, 0, 5 },
+        { 7, 0, 7, 0 },
+        { 1, 1, 1, 1 },
+        { -3, 4, 0, 4 }, // a negative size renders nothing rather than wrapping to a huge allocation
+        { 5, -2, 5, 0 },
+        { 13, 11, 13, 11 },
+    };
+
+    SceneBuffer buffer; // reused, as the editor does
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.width << " x " << c.height);
+        auto camera = StageCamera {};
+        camera.viewWidth = c.width;
+        camera.viewHeight = c.height;
+        renderScene (buffer, camera, {}, 1, true, 1.0f);
+        EXPECT_EQ (buffer.width, c.expectedWidth);
+        EXPECT_EQ (buffer.height, c.expectedHeight);
+        EXPECT_EQ (buffer.pixels.size(), (size_t) (c.expectedWidth * c.expectedHeight));
+        EXPECT_EQ (buffer.depth.size(), buffer.pixels.size());
+        EXPECT_TRUE (allOpaque (buffer));
+    }
+}
+
+TEST (SceneRender, VenueFillsTheViewFromEveryAngle)
+{
+    StageCamera behind;
+    behind.yaw = 2.9f;
+    StageCamera top;
+    top.topView = true;
+    top.yaw = 0.0f;
+    StageCamera close;
+    close.distance = 15.0f;
+    close.elevation = 0.15f;
+    close.panX = 40.0f;
+
+    struct Case { const char* what; StageCamera camera; int preset; };
+    const Case cases[] = {
+        { "initial, Scoring Stage", StageCamera {}, 1 },
+        { "initial, Chamber Room", StageCamera {}, 2 },
+        { "initial, Grand Hall", StageCamera {}, 3 },
+        { "from behind", behind, 3 },
+        { "top view", top, 1 },
+        { "low and close", close, 3 },
+    };
+
+    auto offView = dragQuality();
+    offView.panX = 1.0e6f;
+    const auto background = render (offView);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto buffer = render (dragQuality (c.camera), c.preset, true, 1.0f);
+        ASSERT_EQ (buffer.pixels.size(), background.pixels.size());
+        EXPECT_TRUE (allOpaque (buffer));
+
+        size_t covered = 0, finiteDepths = 0;
+        for (size_t i = 0; i < buffer.pixels.size(); ++i)
+        {
+            covered += buffer.pixels[i] != background.pixels[i] ? 1 : 0;
+            const auto d = buffer.depth[i];
+            ASSERT_FALSE (std::isnan (d));
+            if (std::isfinite (d))
+            {
+                ++finiteDepths;
+                ASSERT_GE (d, 0.5f);
+            }
+        }
+        EXPECT_GT (covered, buffer.pixels.size() / 3);
+        EXPECT_GT (finiteDepths, buffer.pixels.size() / 3);
+    }
+}
+
+TEST (SceneRender, GridOffIgnoresTheRoomScale)
+{
+    const auto camera = dragQuality();
+    EXPECT_EQ (render (camera, 1, false, 1.0f).pixels, render (camera, 1, false, 2.5f).pixels);
+
+    const auto plain = render (camera, 1, false, 1.0f);
+    const auto grid = render (camera, 1, true, 1.0f);
+    const auto wider = render (camera, 1, true, 2.5f);
+    EXPECT_NE (grid.pixels, plain.pixels);
+    EXPECT_NE (wider.pixels, grid.pixels) << "grid lines follow the room's real metres";
+}
+
+TEST (SceneRender, DegenerateCamerasAndItemsRenderWithoutFault)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<StageItem> items (20);
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        items[i].x = -1.0f + 0.1f * (float) i;
+        items[i].depth = std::fmod (0.37f * (float) i, 1.0f);
+        items[i].artwork = (int) i - 1;
+        items[i].selected = i == 3;
+        items[i].showField = i % 2 == 0;
+    }
+    items[5].x = nan;
+    items[6].height = 1.0e30f;
+    items[7].artwork = 99;
+    items[8].yaw = std::numeric_limits<float>::infinity();
+
+    struct Case { const char* what; float StageCamera::*field; float value; };
+    const Case cases[] = {
+        { "ordinary", &StageCamera::panX, 0.0f },
+        { "NaN distance", &StageCamera::distance, nan },
+        { "NaN yaw", &StageCamera::yaw, nan },
+        { "zero distance", &StageCamera::distance, 0.0f },
+        { "huge distance", &StageCamera::distance, 1.0e30f },
+        { "huge pan", &StageCamera::panY, -1.0e30f },
+        { "infinite pan", &StageCamera::panX, std::numeric_limits<float>::infinity() },
+    };
+
+    for (bool topView : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.what << (topView ? ", top view" : ""));
+            auto camera = dragQuality();
+            camera.topView = topView;
+            camera.*(c.field) = c.value;
+            const auto buffer = render (camera, 3, true, 1.0f, items);
+            EXPECT_EQ (buffer.pixels.size(), 663u * 514u);
+            EXPECT_TRUE (allOpaque (buffer));
+        }
+}
+
+} // namespace
+} // namespace velmora
