@@ -308,3 +308,29 @@ TEST (EditorWindow, SafePointerFindsTheEditorOnlyWhileItLives)
     f.closeEditor();
     EXPECT_EQ (VelmoraEditor::editorFromSafePointer (pointer), nullptr);
 }
+
+TEST (EditorWindow, FocusSourceCentresTheSelectedSource)
+{
+    EditorFixture f (EditorMode::layout);
+    auto& e = f.editor();
+    const juce::Point<float> centre { 672.0f, 469.0f };
+    if (e.instrumentScreenPosition (0) == e.instrumentScreenPosition (10))
+        GTEST_SKIP() << "no stage camera in this build: every row projects to one point";
+
+    for (const int row : { 10, 0 })
+    {
+        f.selectRow (row);
+        e.focusButton.onClick();
+        const auto p = e.instrumentScreenPosition (row);
+        EXPECT_NEAR (p.x, centre.x, 0.01f) << row;
+        EXPECT_NEAR (p.y, centre.y, 0.01f) << row;
+
+        // Already in the centre: the pan stays.
+        const auto pan = e.viewPan;
+        e.focusButton.onClick();
+        EXPECT_NEAR (e.viewPan.x, pan.x, 0.01f);
+        EXPECT_NEAR (e.viewPan.y, pan.y, 0.01f);
+    }
+    // The pan is not saved.
+    EXPECT_FALSE (f.state().hasProperty ("viewPan"));
+}
