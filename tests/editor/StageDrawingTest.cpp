@@ -252,6 +252,37 @@ TEST (StageDrawing, TagLeavingTheInsetStageIsNotDrawnAtAll)
     EXPECT_EQ (picture.recorder.shapesOfColour (juce::Colour (0xff2080ff).withAlpha (0.9f)).size(), 1u);
 }
 
+TEST (StageDrawing, TagMustKeepThreePixelsFromTheStageBorder)
+{
+    // Tops and lefts just inside and just outside the inset stage rectangle.
+    struct Case { float top, left; bool drawn; };
+    const Case cases[] {
+        { 126.0f + 3.5f, 500.0f, true },
+        { 126.0f + 2.5f, 500.0f, false },
+        { 300.0f, 230.0f + 3.5f, true },
+        { 300.0f, 230.0f + 2.5f, false },
+    };
+    for (const auto& c : cases)
+    {
+        EditorHarness h;
+        showOnly (h, { 4 });
+        h.row (4).setProperty ("name", "Tag", nullptr); // audio-source artwork: tag anchored 2.25 m up
+        h.row (4).setProperty ("colour", "ff8040c0", nullptr);
+        placeRow (h, 4, 0.0, 0.5);
+
+        const auto anchor = projectToScreen (h->buildStageCamera(), { 0.0f, 2.25f, 0.5f * 19.0f - 9.0f });
+        const float tagLeft = anchor.x + 230.0f - 32.0f; // the tag is 64 wide and 19 high
+        const float tagTop = anchor.y + 126.0f - 18.0f;
+        h->viewPan = { c.left - tagLeft, c.top - tagTop };
+
+        EditorPicture picture (*h, true);
+        const auto tags = picture.recorder.shapesOfColour (plainTagFill (juce::Colour (0xff8040c0)));
+        ASSERT_EQ (tags.size(), c.drawn ? 1u : 0u) << c.top << ", " << c.left;
+        if (c.drawn)
+            EXPECT_TRUE (pointsNear (tags[0].bounds.getPosition(), { c.left, c.top }, 0.01f));
+    }
+}
+
 TEST (StageDrawing, PeakDotsShowLevelsOfLinkedInstances)
 {
     const std::pair<double, float> cases[] { { 0.001, 0.0f }, { 0.01, 0.1f }, { 0.1, 0.4f }, { 0.5, 0.9f }, { 3.0, 0.9f } };
