@@ -21,9 +21,13 @@ cp -r "$bundle" "$HOME/.vst3/Velmora.vst3"
 # Ardour trusts its cache only when it is newer than the module.
 find "$HOME/.vst3" -exec touch -d '1 hour ago' {} +
 
-# Ardour keys its cache by the absolute bundle path.
-VST3_PATH="$HOME/.vst3" LD_LIBRARY_PATH=/usr/lib/ardour7 \
-    /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/Velmora.vst3"
+# Ardour keys its cache by the absolute bundle path. The scanner, like Ardour,
+# fails now and then on a busy machine: allow one retry.
+scan() {
+    VST3_PATH="$HOME/.vst3" LD_LIBRARY_PATH=/usr/lib/ardour7 \
+        /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/Velmora.vst3"
+}
+scan || { echo "retrying the plug-in scan"; scan; }
 
 export VELMORA_SESSION_DIR="$work/session" VELMORA_EXPORT_DIR="$work/export" VELMORA_SCRIPT_DIR="$here"
 
