@@ -194,7 +194,8 @@ void VelmoraEditor::selectedRowsChanged (int lastRowSelected)
     const float innerWidth = std::max (stageRect.getWidth() - 60.0f, 0.0f);
     const float innerHeight = std::max (stageRect.getHeight() - 60.0f, 0.0f);
     const bool inside = left <= p.x && p.x < left + innerWidth && top <= p.y && p.y < top + innerHeight;
-    if (! inside)
+    const bool placeable = std::isfinite (p.x) && std::isfinite (p.y); // a row read from a file may hold "nan"
+    if (! inside && placeable)
         viewPan += stageRect.getCentre() - p;
 
     // In DAW mode the live scene keeps the selection by instance id instead.

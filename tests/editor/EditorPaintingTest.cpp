@@ -2,6 +2,8 @@
 
 #include "editor/stageview/InstrumentArtwork.h"
 
+#include <limits>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -296,6 +298,17 @@ TEST (EditorPainting, SelectingAnOffStageSourceCentresIt)
     h->selectedRowsChanged (6);
     EXPECT_EQ (h->viewPan, juce::Point<float>());
     EXPECT_EQ (h->instrumentScreenPosition (6), inside);
+}
+
+TEST (EditorPainting, SourceWithoutAPlaceKeepsTheView)
+{
+    // A hand-edited preset may carry "nan" as a position; centring on it would lose every source.
+    EditorHarness h;
+    h->viewPan = { 500.0f, 0.0f };
+    h.row (3).setProperty ("x", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    h->selectedRowsChanged (3);
+    EXPECT_EQ (h->selectedRow, 3);
+    EXPECT_EQ (h->viewPan, juce::Point<float> (500.0f, 0.0f));
 }
 
 TEST (EditorPainting, SelectionIsStoredInLayoutModeOnly)
