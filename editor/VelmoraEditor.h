@@ -102,9 +102,10 @@ public:
     void saveTrackPreset();
     void loadTrackPreset();
     void chooseImpulseResponse();
-    static void writeTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::FileChooser& chooser);
-    static void readTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::FileChooser& chooser);
-    static void applyChosenImpulseResponse (const juce::Component::SafePointer<juce::Component>& editor, const juce::FileChooser& chooser);
+    // Completions take the chosen file (empty when cancelled), so they run without a dialog.
+    static void writeTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
+    static void readTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
+    static void applyChosenImpulseResponse (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
 
     //==============================================================================
     // Stage camera bound to this editor's state

@@ -1,0 +1,263 @@
+#include "editor/VelmoraEditor.h"
+#include "editor/stageview/InstrumentArtwork.h"
+#include "editor/stageview/SoftwareRenderer.h"
+#include "editor/stageview/StageItem.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora
+{
+
+namespace
+{
+constexpr float kIdleQuality = 1.5f;        // supersampled, scaled down
+constexpr float kInteractiveQuality = 0.75f; // a quarter of the pixels while the user moves things
+constexpr float kTagHeight = 19.0f;
+constexpr float kTagStep = 21.0f;
+constexpr int kMaxTagMoves = 4;
+constexpr float kTagInset = 3.0f;
+
+constexpr double kRadiansToDegrees = 180.0 / juce::MathConstants<double>::pi;
+
+float flag (bool b) { return b ? 1.0f : 0.0f; }
+
+// Height above the floor at which a source's name tag hangs, by artwork.
+float tagAnchorHeight (int artwork)
+{
+    if (artwork == 3)                  return 3.3f;  // double bass
+    if (artwork == 2 || artwork == 12) return 2.8f;  // cello, harp
+    return 2.25f;
+}
+
+struct Microphone
+{
+    float micX, micY, micZ, micYaw, size;
+
+    float worldX() const { return micX / size; }
+    float worldZ() const { return (micY - 1.0f) * kStageDepth / (size * 25.0f - 6.0f) + kStageFrontZ; }
+};
+
+void appendItemKey (std::vector<float>& key, const StageItem& item)
+{
+    key.insert (key.end(), { item.x, item.depth, item.height, item.yaw, item.pitch, item.roll, item.width,
+                             (float) item.artwork, (float) (item.colour & 0xffffffu),
+                             flag (item.selected), flag (item.assigned), flag (item.showField) });
+}
+
+bool keysDiffer (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return true;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (! (a[i] == b[i])) // a NaN always counts as a change
+            return true;
+    return false;
+}
+} // namespace
+
+void VelmoraEditor::drawStage (juce::Graphics& g)
+{
+    const auto camera = buildStageCamera();
+
+    const Microphone mic { readSelectionValue ("micX"), readSelectionValue ("micY"), readSelectionValue ("micZ"),
+                           readSelectionValue ("micYaw"), readSelectionValue ("size") };
+    const float micWorldX = mic.worldX();
+    const float micWorldZ = mic.worldZ();
+
+    //==============================================================================
+    // Items: the visible rows in list order, then the microphone.
+    std::vector<StageItem> items;
+    std::vector<int> itemRows;
+    const int assigned = findAssignedIndex();
+    const bool showField = fieldsToggle.getToggleState();
+
+    for (int i = 0; i < stageTree.getNumChildren(); ++i)
+    {
+        const auto row = stageTree.getChild (i);
+        if ((bool) row.getProperty ("hidden", false))
+            continue;
+
+        // In layout mode only the assigned symbol carries this instance's pose.
+        const bool own = ! liveView && i == assigned;
+        const auto value = [&] (const char* id, int index, float neutral)
+        {
+            if (liveView)
+                return (float) row.getProperty (id, (double) neutral);
+            return own ? processor.getRawParameter (index) : neutral;
+        };
+
+        StageItem item;
+        item.x = (float) row.getProperty ("x", 0.0);
+        item.depth = (float) row.getProperty ("depth", 0.5);
+        item.height = displayHeight (i) + 0.4f;
+        item.pitch = value ("pitch", param::pitch, 0.0f);
+        item.roll = value ("roll", param::roll, 0.0f);
+        item.width = value ("width", param::width, 0.65f);
+        item.artwork = effectiveArtwork ((int) row.getProperty ("artwork", -1), row.getProperty ("name").toString());
+        item.colour = instrumentColour (row).getARGB();
+        item.selected = i == selectedRow;
+        item.assigned = i == assigned;
+        item.showField = showField;
+
+        item.yaw = value ("yaw", param::yaw, 0.0f);
+        const bool autoAim = value ("autoaim", param::autoaim, 1.0f) > 0.5f;
+        if (autoAim)
+        {
+            const float sx = item.x * kStageHalfWidth;
+            const float sz = item.depth * kStageDepth + kStageFrontZ;
+            item.yaw = (float) (std::atan2 (sx - micWorldX, sz - micWorldZ) * kRadiansToDegrees);
+        }
+
+        items.push_back (item);
+        itemRows.push_back (i);
+    }
+
+    StageItem micItem;
+    micItem.x = mic.micX / (mic.size * kStageHalfWidth);
+    micItem.depth = (mic.micY - 1.0f) / (mic.size * 25.0f - 6.0f);
+    micItem.height = mic.micZ;
+    micItem.yaw = mic.micYaw;
+    micItem.pitch = 0.0f;
+    micItem.roll = 0.0f;
+    micItem.width = 0.65f;
+    micItem.artwork = kMainMicrophoneArtwork;
+    micItem.colour = accentColour.getARGB();
+    micItem.selected = false;
+    micItem.assigned = false;
+    micItem.showField = false;
+    items.push_back (micItem);
+
+    //==============================================================================
+    // Render only when something in the picture changed.
+    const bool interacting = draggingSources || draggingMicrophone || panning || orbiting;
+    const float quality = interacting ? kInteractiveQuality : kIdleQuality;
+    const int venue = venueBox.getSelectedId();
+    const bool showGrid = gridToggle.getToggleState();
+
+    std::vector<float> key { camera.yaw, camera.elevation, camera.distance, camera.panX, camera.panY,
+                             flag (camera.topView), quality, (float) venue, flag (showGrid), mic.size };
+    key.reserve (key.size() + items.size() * 12);
+    for (const auto& item : items)
+        appendItemKey (key, item);
+
+    if (keysDiffer (key, sceneKey) || ! stageImage.isValid())
+    {
+        auto renderCamera = camera;
+        renderCamera.viewWidth = (int) (quality * stageRect.getWidth());
+        renderCamera.viewHeight = (int) (quality * stageRect.getHeight());
+        renderCamera.panX *= quality;
+        renderCamera.panY *= quality;
+
+        const int w = renderCamera.viewWidth;
+        const int h = renderCamera.viewHeight;
+        if (w > 0 && h > 0)
+        {
+            renderScene (sceneBuffer, renderCamera, items, venue, showGrid, mic.size);
+
+            juce::Image image (juce::Image::ARGB, w, h, false);
+            const bool complete = sceneBuffer.width == w && sceneBuffer.height == h
+                               && sceneBuffer.pixels.size() >= (size_t) w * (size_t) h;
+            {
+                juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        pixels.setPixelColour (x, y, juce::Colour (complete ? sceneBuffer.pixels[(size_t) y * (size_t) w + (size_t) x]
+                                                                            : 0xff171b1eu));
+            }
+            stageImage = image;
+        }
+        sceneKey = std::move (key);
+    }
+
+    //==============================================================================
+    // The picture and its overlays, clipped to the stage.
+    juce::Graphics::ScopedSaveState clipped (g);
+    const auto roundEven = [] (float v) { return (int) std::nearbyint (v); };
+    g.reduceClipRegion (roundEven (stageRect.getX()), roundEven (stageRect.getY()),
+                        roundEven (stageRect.getWidth()), roundEven (stageRect.getHeight()));
+
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    if (stageImage.isValid())
+        g.drawImage (stageImage, stageRect, juce::RectanglePlacement::stretchToFit);
+
+    // Name tags, pushed up past the ones already placed.
+    const float innerLeft = stageRect.getX() + kTagInset;
+    const float innerTop = stageRect.getY() + kTagInset;
+    const float innerRight = innerLeft + std::max (stageRect.getWidth() - 2.0f * kTagInset, 0.0f);
+    const float innerBottom = innerTop + std::max (stageRect.getHeight() - 2.0f * kTagInset, 0.0f);
+
+    std::vector<juce::Rectangle<float>> placed;
+    g.setFont (juce::Font (10.0f));
+    for (size_t k = 0; k + 1 < items.size(); ++k)
+    {
+        const auto& item = items[k];
+        const int rowIndex = itemRows[k];
+        const auto row = stageTree.getChild (rowIndex);
+
+        const Vec3 anchorWorld { item.x * kStageHalfWidth,
+                                 tagAnchorHeight (item.artwork) + std::max (item.height - 1.2f, 0.0f),
+                                 item.depth * kStageDepth + kStageFrontZ };
+        const auto anchor = projectToScreen (camera, anchorWorld);
+        const float anchorX = anchor.x + stageRect.getX();
+        const float anchorY = anchor.y + stageRect.getY();
+        const auto leaderEnd = instrumentScreenPosition (rowIndex);
+
+        const auto name = row.getProperty ("name").toString();
+        const float tagWidth = juce::jlimit (64.0f, 148.0f, (float) name.length() * 5.6f + 18.0f);
+        juce::Rectangle<float> tag (anchorX - tagWidth * 0.5f, anchorY - 18.0f, tagWidth, kTagHeight);
+
+        if (! (tag.getX() >= innerLeft && tag.getY() >= innerTop && tag.getRight() <= innerRight && tag.getBottom() <= innerBottom))
+            continue;
+
+        for (int move = 0; move < kMaxTagMoves; ++move)
+        {
+            const bool overlaps = std::any_of (placed.begin(), placed.end(),
+                                               [&] (const auto& other) { return tag.intersects (other); });
+            if (! overlaps)
+                break;
+            tag.translate (0.0f, -kTagStep);
+        }
+        placed.push_back (tag);
+
+        const juce::Colour colour (item.colour);
+        g.setColour (colour.withAlpha (0.5f));
+        g.drawLine ({ tag.getCentreX(), tag.getBottom(), leaderEnd.x, leaderEnd.y }, 0.6f);
+
+        const auto fill = item.selected ? juce::Colour (0xff17635e) : colour.darker (0.5f);
+        g.setColour (fill.withAlpha (0.96f));
+        g.fillRoundedRectangle (tag, 3.0f);
+        g.setColour (colour.withAlpha (item.selected ? 1.0f : 0.55f));
+        g.drawRoundedRectangle (tag, 3.0f, item.selected ? 1.1f : 0.5f);
+
+        g.setColour (juce::Colour (0xfffafcf8));
+        g.drawText (name, tag, juce::Justification::centred, true);
+
+        if (liveView)
+        {
+            const auto peak = (float) row.getProperty ("peak", 0.0);
+            if (peak > 0.001f)
+            {
+                g.setColour (colour.withAlpha (juce::jlimit (0.1f, 0.9f, peak * 4.0f)));
+                g.fillEllipse (leaderEnd.x - 3.0f, leaderEnd.y - 3.0f, 6.0f, 6.0f);
+            }
+        }
+    }
+
+    // The main microphone array.
+    const auto m = microphoneScreenPosition();
+    g.setColour (accentColour);
+    g.drawEllipse (m.x - 7.0f, m.y - 7.0f, 14.0f, 14.0f, 1.0f);
+    g.setFont (9.0f);
+    g.drawText ("MAIN ARRAY", juce::Rectangle<int> ((int) (m.x - 55.0f), (int) (m.y + 12.0f), 110, 16),
+                juce::Justification::centred, true);
+
+    g.setColour (juce::Colour (0xffbac5c9));
+    const juce::Rectangle<float> caption (stageRect.getX() + 14.0f, stageRect.getY() + 14.0f,
+                                          std::max (stageRect.getWidth() - 28.0f, 0.0f),
+                                          std::min (std::max (stageRect.getHeight() - 28.0f, 0.0f), 16.0f));
+    g.drawText (camera.topView ? "TOP / ORTHOGRAPHIC" : "PERSPECTIVE / 3D VENUE", caption,
+                juce::Justification::centredLeft, true);
+}
+
+} // namespace velmora

@@ -1,0 +1,267 @@
+#include "editor/VelmoraEditor.h"
+
+#include <cmath>
+
+namespace velmora
+{
+
+namespace
+{
+constexpr float kSourcePickRadius = 36.0f;     // design pixels
+constexpr float kMicrophonePickRadius = 20.0f;
+constexpr float kOrbitYawPerPixel = 0.007f;    // radians
+constexpr float kOrbitElevationPerPixel = 0.005f;
+constexpr float kMinElevation = 0.28f;
+constexpr float kMaxElevation = 1.45f;
+constexpr float kMinZoom = 0.6f;
+constexpr float kMaxZoom = 2.6f;
+
+bool isInside (const juce::Rectangle<float>& r, juce::Point<float> p)
+{
+    return r.getX() <= p.x && p.x < r.getRight() && r.getY() <= p.y && p.y < r.getBottom();
+}
+
+bool isHidden (const juce::ValueTree& row)
+{
+    return (bool) row.getProperty ("hidden", false);
+}
+} // namespace
+
+void VelmoraEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const auto p = e.position / uiScale;
+    if (! isInside (stageRect, p))
+        return;
+
+    if (e.mods.isRightButtonDown())
+    {
+        orbiting = true;
+        orbitStartMouse = p;
+        orbitStartYaw = viewYaw;
+        orbitStartElevation = viewElevation;
+        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        return;
+    }
+
+    if (e.mods.isMiddleButtonDown())
+    {
+        panning = true;
+        panGrab = p - viewPan;
+        return;
+    }
+
+    // The main microphone wins over every source near it.
+    if (p.getDistanceFrom (microphoneScreenPosition()) < kMicrophonePickRadius)
+    {
+        draggingMicrophone = true;
+        return;
+    }
+
+    // The selected source first, then the list from its last row up.
+    const int n = stageTree.getNumChildren();
+    int picked = -1;
+    for (int i = n; i >= 0 && picked < 0; --i)
+    {
+        const int candidate = i == n ? selectedRow : i;
+        if (candidate < 0 || candidate >= n || (i < n && candidate == selectedRow))
+            continue;
+        if (isHidden (stageTree.getChild (candidate)))
+            continue;
+        if (p.getDistanceFrom (instrumentScreenPosition (candidate)) < kSourcePickRadius)
+            picked = candidate;
+    }
+
+    if (picked < 0)
+        return; // empty stage space keeps the selection
+
+    sourceList.selectRow (picked, false, true);
+
+    draggingSources = true;
+    const auto s = instrumentScreenPosition (picked); // after the selection, which may pan the view
+    dragGrabOffset = p - s;
+    dragStartScreen = s;
+    groupDrag = e.mods.isShiftDown();
+
+    // A group drag takes the picked row's family in layout mode and every row in DAW mode.
+    const auto family = stageTree.getChild (picked).getProperty ("family");
+    dragEntries.clear();
+    for (int j = 0; j < n; ++j)
+    {
+        const auto row = stageTree.getChild (j);
+        if (j == picked || (groupDrag && (liveView || row.getProperty ("family") == family)))
+            dragEntries.push_back ({ j, (float) row.getProperty ("x"), (float) row.getProperty ("depth") });
+    }
+
+    if (! liveView)
+    {
+        const int assigned = findAssignedIndex();
+        for (const auto& entry : dragEntries)
+        {
+            if (entry.row == assigned)
+            {
+                positionGestureOpen = true;
+                beginPositionGesture();
+                break;
+            }
+        }
+    }
+
+    grabKeyboardFocus();
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+}
+
+void VelmoraEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto p = e.position / uiScale;
+
+    if (orbiting)
+    {
+        viewYaw = orbitStartYaw - (p.x - orbitStartMouse.x) * kOrbitYawPerPixel;
+        viewElevation = juce::jlimit (kMinElevation, kMaxElevation,
+                                      orbitStartElevation + (p.y - orbitStartMouse.y) * kOrbitElevationPerPixel);
+        repaint();
+    }
+    else if (panning)
+    {
+        viewPan = p - panGrab;
+        repaint();
+    }
+    else if (draggingMicrophone)
+    {
+        // The point under the mouse at the microphone's own height.
+        const auto micZ = readSelectionValue ("micZ");
+        const auto stage = screenToStage (p, micZ);
+        const auto size = readSelectionValue ("size");
+
+        const auto micX = juce::jlimit (-15.0f, 15.0f, stage.x * 0.42f * (size * 18.0f));
+        setSelectionParameterByIndex (param::micX, micX);
+        const auto micY = juce::jlimit (-10.0f, 20.0f, (size * 25.0f - 6.0f) * stage.depth + 1.0f);
+        setSelectionParameterByIndex (param::micY, micY);
+        repaint();
+    }
+    else if (draggingSources)
+    {
+        // Offsets from the press, so snapping never accumulates.
+        const auto current = screenToStage (p - dragGrabOffset, -1.0f);
+        const auto start = screenToStage (dragStartScreen, -1.0f);
+        const float dx = current.x - start.x;
+        const float dd = current.depth - start.depth;
+
+        for (const auto& entry : dragEntries)
+            setInstrumentPosition (entry.row, entry.startX + dx, entry.startDepth + dd);
+    }
+}
+
+void VelmoraEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (positionGestureOpen)
+        endPositionGesture();
+
+    positionGestureOpen = false;
+    draggingMicrophone = false;
+    draggingSources = false;
+    panning = false;
+    orbiting = false;
+
+    auto& state = processor.parameters.state;
+    state.setProperty ("cameraYaw", (double) viewYaw, nullptr);
+    state.setProperty ("cameraElevation", (double) viewElevation, nullptr);
+
+    repaint();
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+void VelmoraEditor::mouseMove (const juce::MouseEvent& e)
+{
+    const auto p = e.position / uiScale;
+
+    bool overSource = false;
+    for (int i = 0; i < stageTree.getNumChildren() && ! overSource; ++i)
+        overSource = ! isHidden (stageTree.getChild (i)) && p.getDistanceFrom (instrumentScreenPosition (i)) < kSourcePickRadius;
+
+    setMouseCursor (overSource ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void VelmoraEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto p = e.position / uiScale;
+    if (p.getDistanceFrom (microphoneScreenPosition()) >= kMicrophonePickRadius)
+        return;
+
+    setSelectionParameterByIndex (param::micX, 0.0f);
+    setSelectionParameterByIndex (param::micY, 0.0f);
+    setSelectionParameterByIndex (param::micZ, 1.5f);
+    setSelectionParameterByIndex (param::micYaw, 0.0f);
+    repaint();
+}
+
+void VelmoraEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto p = e.position / uiScale;
+    if (! isInside (stageRect, p))
+        return;
+
+    if (e.mods.isAltDown())
+    {
+        // Turning a source by hand ends its automatic aim at the microphone.
+        setSelectionParameter ("autoaim", 0.0f);
+        const auto yaw = juce::jlimit (-180.0f, 180.0f, readSelectionValue ("yaw") + wheel.deltaY * 90.0f);
+        setSelectionParameter ("yaw", yaw);
+        repaint();
+        return;
+    }
+
+    if (e.mods.isShiftDown())
+    {
+        const auto width = juce::jlimit (0.0f, 1.0f, readSelectionValue ("width") + wheel.deltaY * 0.5f);
+        setSelectionParameter ("width", width);
+        repaint();
+        return;
+    }
+
+    // Zoom about the cursor: the stage point under it stays under it.
+    const auto anchor = screenToStage (p, -1.0f);
+    viewZoom = juce::jlimit (kMinZoom, kMaxZoom, viewZoom * std::exp (wheel.deltaY));
+
+    const Vec3 world { anchor.x * kStageHalfWidth, displayHeight (selectedRow), anchor.depth * kStageDepth + kStageFrontZ };
+    const auto projected = projectToScreen (buildStageCamera(), world);
+    const juce::Point<float> q { projected.x + stageRect.getX(), projected.y + stageRect.getY() };
+
+    viewPan.y = p.y - q.y + viewPan.y;
+    viewPan.x = p.x - q.x + viewPan.x;
+    repaint();
+}
+
+bool VelmoraEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        return false;
+
+    const float step = mods.isShiftDown() ? 10.0f : 2.0f;
+    juce::Point<float> move;
+    const int code = key.getKeyCode();
+    if (code == juce::KeyPress::leftKey)       move = { -step, 0.0f };
+    else if (code == juce::KeyPress::rightKey) move = { step, 0.0f };
+    else if (code == juce::KeyPress::upKey)    move = { 0.0f, -step };
+    else if (code == juce::KeyPress::downKey)  move = { 0.0f, step };
+    else
+        return false;
+
+    const auto s = instrumentScreenPosition (selectedRow) + move;
+
+    // A nudge of the assigned symbol is one host gesture of its own.
+    const bool ownGesture = ! liveView && selectedRow == findAssignedIndex();
+    if (ownGesture)
+        beginPositionGesture();
+
+    const auto stage = screenToStage (s, -1.0f);
+    setInstrumentPosition (selectedRow, stage.x, stage.depth);
+
+    if (ownGesture)
+        endPositionGesture();
+
+    return true;
+}
+
+} // namespace velmora

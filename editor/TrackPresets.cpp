@@ -1,0 +1,136 @@
+#include "editor/VelmoraEditor.h"
+#include "engine/StateBlob.h"
+
+#include <limits>
+
+namespace velmora
+{
+
+namespace
+{
+constexpr auto kPresetExtension = "velmora";
+constexpr auto kPresetPattern = "*.velmora";
+
+// The framework's XML parser recurses once per nesting level and reads past
+// text that ends inside a multi-byte character; a preset file comes from
+// anywhere, so its text passes the same checks as a host's state blob first.
+bool isAcceptablePresetText (const juce::MemoryBlock& fileBytes)
+{
+    auto text = static_cast<const char*> (fileBytes.getData());
+    auto size = fileBytes.getSize();
+
+    // Editors on some systems add a UTF-8 byte-order mark when saving.
+    if (size >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    if (size == 0 || size > (size_t) std::numeric_limits<juce::int32>::max() - 16)
+        return false;
+
+    juce::MemoryOutputStream container;
+    container.writeInt (0x21324356);
+    container.writeInt ((int) size);
+    container.write (text, size);
+    container.writeByte (0);
+    return readStateBlob (container.getData(), (int) container.getDataSize()).isValid();
+}
+
+void launchChooser (VelmoraEditor& editor, const juce::String& title, const juce::String& pattern, int flags,
+                    void (*completion) (const juce::Component::SafePointer<juce::Component>&, const juce::File&))
+{
+    // The new chooser replaces (and so closes) any dialog still open.
+    editor.fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), pattern, true, false, nullptr);
+
+    juce::Component::SafePointer<juce::Component> safeEditor (&editor);
+    editor.fileChooser->launchAsync (flags, [safeEditor, completion] (const juce::FileChooser& chooser)
+    {
+        completion (safeEditor, chooser.getResult());
+    });
+}
+} // namespace
+
+void VelmoraEditor::saveTrackPreset()
+{
+    launchChooser (*this, "Save current track preset", kPresetPattern,
+                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::warnAboutOverwriting,
+                   &VelmoraEditor::writeTrackPreset);
+}
+
+void VelmoraEditor::loadTrackPreset()
+{
+    launchChooser (*this, "Load current track preset", kPresetPattern,
+                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                   &VelmoraEditor::readTrackPreset);
+}
+
+void VelmoraEditor::chooseImpulseResponse()
+{
+    launchChooser (*this, "Load your WAV / AIFF room impulse", "*.wav;*.aif;*.aiff",
+                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                   &VelmoraEditor::applyChosenImpulseResponse);
+}
+
+void VelmoraEditor::writeTrackPreset (const juce::Component::SafePointer<juce::Component>& safeEditor, const juce::File& result)
+{
+    auto* editor = editorFromSafePointer (safeEditor);
+    if (editor == nullptr)
+        return;
+
+    // Saving the state copies the registry's name, colour and artwork into the
+    // state tree; that happens even when the dialog was cancelled.
+    {
+        juce::MemoryBlock scratch;
+        editor->processor.getStateInformation (scratch);
+    }
+
+    if (result == juce::File())
+        return;
+
+    if (const auto xml = editor->processor.parameters.copyState().createXml())
+        xml->writeTo (result.withFileExtension (kPresetExtension)); // failures stay silent
+}
+
+void VelmoraEditor::readTrackPreset (const juce::Component::SafePointer<juce::Component>& safeEditor, const juce::File& result)
+{
+    auto* editor = editorFromSafePointer (safeEditor);
+    if (editor == nullptr || result == juce::File())
+        return;
+
+    juce::MemoryBlock fileBytes;
+    if (! result.existsAsFile() || ! result.loadFileAsData (fileBytes) || ! isAcceptablePresetText (fileBytes))
+        return;
+
+    const auto xml = juce::parseXML (result);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("VelmoraState"))
+        return;
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    editor->processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    editor->loadStageLayout();
+    if (editor->liveView)
+        editor->rebuildLiveScene();
+}
+
+void VelmoraEditor::applyChosenImpulseResponse (const juce::Component::SafePointer<juce::Component>& safeEditor,
+                                                const juce::File& result)
+{
+    auto* editor = editorFromSafePointer (safeEditor);
+    if (editor == nullptr || result == juce::File())
+        return;
+
+    const auto error = editor->processor.loadImpulseResponse (result, true);
+    if (error.isNotEmpty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Impulse response", error);
+        return;
+    }
+
+    editor->loadIrButton.setButtonText ("IR loaded");
+}
+
+} // namespace velmora

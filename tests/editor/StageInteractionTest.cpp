@@ -1,0 +1,405 @@
+#include "EditorSurfaceFixture.h"
+
+#include "registry/InstanceRegistry.h"
+
+#include <cmath>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace
+{
+const juce::Point<float> stageCentre { 672.0f, 469.0f };
+
+void placeRow (EditorHarness& h, int row, double x, double depth)
+{
+    h.row (row).setProperty ("x", x, nullptr);
+    h.row (row).setProperty ("depth", depth, nullptr);
+}
+
+// Puts a row exactly under a design point on the stage.
+void placeRowAt (EditorHarness& h, int row, juce::Point<float> designPoint)
+{
+    const auto stage = h->screenToStage (designPoint, h->displayHeight (row));
+    placeRow (h, row, stage.x, stage.depth);
+}
+
+float rowX (EditorHarness& h, int row) { return (float) h.row (row).getProperty ("x"); }
+float rowDepth (EditorHarness& h, int row) { return (float) h.row (row).getProperty ("depth"); }
+
+// Counts this instance's host gestures per parameter index.
+struct GestureCounter : juce::AudioProcessorListener
+{
+    explicit GestureCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureCounter() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+
+    juce::AudioProcessor& processor;
+    std::map<int, int> begins, ends, changes;
+};
+} // namespace
+
+TEST (StageInteraction, RightDragOrbitsWithinTheElevationLimits)
+{
+    struct Case { juce::Point<float> move; float startElevation, yaw, elevation; };
+    const Case cases[] {
+        { { 100.0f, 0.0f }, 0.72f, -0.28f - 0.7f, 0.72f },
+        { { 0.0f, 100.0f }, 0.72f, -0.28f, 1.22f },
+        { { -50.0f, 200.0f }, 0.72f, -0.28f + 0.35f, 1.45f },  // never above 1.45
+        { { 0.0f, -200.0f }, 0.72f, -0.28f, 0.28f },           // never below 0.28
+    };
+    for (const auto& c : cases)
+    {
+        EditorHarness h;
+        h->viewElevation = c.startElevation;
+        dragMouse (*h, rightButton, { stageCentre, stageCentre + c.move * 0.5f, stageCentre + c.move });
+        EXPECT_NEAR (h->viewYaw, c.yaw, 1.0e-5f);
+        EXPECT_NEAR (h->viewElevation, c.elevation, 1.0e-5f);
+        EXPECT_FALSE (h->orbiting);
+    }
+}
+
+TEST (StageInteraction, MiddleDragPansTheView)
+{
+    EditorHarness h;
+    h->viewPan = { 5.0f, 5.0f };
+    h->mouseDown (mouseAt (*h, stageCentre, middleButton));
+    EXPECT_TRUE (h->panning);
+    h->mouseDrag (mouseAt (*h, stageCentre + juce::Point<float> (30.0f, -20.0f), middleButton));
+    EXPECT_EQ (h->viewPan, juce::Point<float> (35.0f, -15.0f));
+    h->mouseUp (mouseAt (*h, stageCentre, {}));
+    EXPECT_FALSE (h->panning);
+}
+
+TEST (StageInteraction, PressesOutsideTheStageStartNothing)
+{
+    EditorHarness h;
+    for (const auto buttons : { leftButton, rightButton, middleButton })
+    {
+        h->mouseDown (mouseAt (*h, { 229.0f, 300.0f }, buttons));   // just left of the stage
+        h->mouseDown (mouseAt (*h, { 600.0f, 812.0f }, buttons));   // the first row below it
+        EXPECT_FALSE (h->orbiting || h->panning || h->draggingSources || h->draggingMicrophone);
+    }
+}
+
+TEST (StageInteraction, WheelZoomsAboutTheCursorWithinItsLimits)
+{
+    EditorHarness h;
+    h->selectedRow = 1;
+    const juce::Point<float> cursor { 520.0f, 560.0f };
+    const auto underCursor = h->screenToStage (cursor, -1.0f);
+
+    h->mouseWheelMove (mouseAt (*h, cursor), wheel (0.5f));
+    EXPECT_NEAR (h->viewZoom, std::exp (0.5f), 1.0e-5f);
+    const auto after = h->screenToStage (cursor, -1.0f);
+    EXPECT_NEAR (after.x, underCursor.x, 1.0e-3f);
+    EXPECT_NEAR (after.depth, underCursor.depth, 1.0e-3f);
+
+    // Already at the closest zoom: nothing moves beyond rounding.
+    h->mouseWheelMove (mouseAt (*h, cursor), wheel (3.0f));
+    EXPECT_FLOAT_EQ (h->viewZoom, 2.6f);
+    const auto pan = h->viewPan;
+    h->mouseWheelMove (mouseAt (*h, cursor), wheel (1.0f));
+    EXPECT_FLOAT_EQ (h->viewZoom, 2.6f);
+    EXPECT_TRUE (pointsNear (h->viewPan, pan, 0.01f));
+
+    h->mouseWheelMove (mouseAt (*h, cursor), wheel (-10.0f));
+    EXPECT_FLOAT_EQ (h->viewZoom, 0.6f);
+
+    // Outside the stage the wheel does nothing.
+    h->mouseWheelMove (mouseAt (*h, { 100.0f, 300.0f }), wheel (1.0f));
+    EXPECT_FLOAT_EQ (h->viewZoom, 0.6f);
+}
+
+TEST (StageInteraction, ZoomAboveTheHorizonBringsTheSelectedSourceUnderTheCursor)
+{
+    EditorHarness h;
+    h->viewElevation = 0.28f;
+    h->selectedRow = 1;
+    placeRow (h, 1, 0.2, 0.3);
+    const juce::Point<float> cursor { 500.0f, 128.0f };
+    const auto missed = h->screenToStage (cursor, -1.0f); // the ray misses the floor plane
+    ASSERT_FLOAT_EQ (missed.x, 0.2f);
+    ASSERT_FLOAT_EQ (missed.depth, 0.3f);
+
+    h->mouseWheelMove (mouseAt (*h, cursor), wheel (0.3f));
+    EXPECT_TRUE (pointsNear (h->instrumentScreenPosition (1), cursor, 0.05f));
+}
+
+TEST (StageInteraction, MicrophoneWithinTwentyPixelsWinsOverANearerSource)
+{
+    EditorHarness h;
+    h->selectedRow = 3;
+    const auto mic = h->microphoneScreenPosition();
+    const auto press = mic + juce::Point<float> (0.0f, 12.0f);
+    placeRowAt (h, 3, press); // the selected source sits right under the pointer
+    ASSERT_LT (press.getDistanceFrom (h->instrumentScreenPosition (3)), 0.01f);
+
+    h->mouseDown (mouseAt (*h, press, leftButton));
+    EXPECT_TRUE (h->draggingMicrophone);
+    EXPECT_FALSE (h->draggingSources);
+
+    // Dragging keeps the microphone under the pointer, through its parameters.
+    const auto target = press + juce::Point<float> (-60.0f, -90.0f);
+    h->mouseDrag (mouseAt (*h, target, leftButton));
+    EXPECT_TRUE (pointsNear (h->microphoneScreenPosition(), target, 0.05f));
+    EXPECT_LT (h.parameter (param::micX), 0.0f);
+    EXPECT_GT (h.parameter (param::micY), 1.0f);
+    h->mouseUp (mouseAt (*h, target, {}));
+    EXPECT_FALSE (h->draggingMicrophone);
+
+    // Twenty pixels away is too far: the source under the pointer is picked.
+    const auto mic2 = h->microphoneScreenPosition();
+    const auto farther = mic2 + juce::Point<float> (20.0f, 0.0f);
+    placeRowAt (h, 5, farther);
+    h->mouseDown (mouseAt (*h, farther, leftButton));
+    EXPECT_FALSE (h->draggingMicrophone);
+    EXPECT_TRUE (h->draggingSources);
+    EXPECT_EQ (h->selectedRow, 5);
+    h->mouseUp (mouseAt (*h, farther, {}));
+}
+
+TEST (StageInteraction, PickPrefersTheSelectedSourceThenTheLaterRow)
+{
+    struct Case { int selected; int hiddenRow; int picked; };
+    const Case cases[] {
+        { 0, -1, 7 },  // neither is selected: the later row in the list
+        { 2, -1, 2 },  // the selected one first
+        { 7, -1, 7 },
+        { 0, 7, 2 },   // a hidden source is never picked
+        { 7, 7, 2 },   // not even when it is selected
+    };
+    for (const auto& c : cases)
+    {
+        EditorHarness h;
+        const juce::Point<float> spot { 760.0f, 520.0f };
+        placeRowAt (h, 2, spot);
+        placeRowAt (h, 7, spot);
+        if (c.hiddenRow >= 0)
+            h.row (c.hiddenRow).setProperty ("hidden", true, nullptr);
+        h->sourceList.selectRow (c.selected);
+        ASSERT_EQ (h->selectedRow, c.selected);
+
+        h->mouseDown (mouseAt (*h, spot, leftButton));
+        EXPECT_TRUE (h->draggingSources);
+        EXPECT_EQ (h->selectedRow, c.picked) << c.selected << " " << c.hiddenRow;
+        EXPECT_EQ (h->sourceList.getSelectedRow(), c.picked);
+        h->mouseUp (mouseAt (*h, spot, {}));
+    }
+}
+
+TEST (StageInteraction, HiddenOrAbsentSourcesLeaveTheSelectionAlone)
+{
+    EditorHarness h;
+    h->sourceList.selectRow (4);
+    const juce::Point<float> spot { 1000.0f, 200.0f };
+    for (int i = 0; i < h->stageTree.getNumChildren(); ++i)
+        ASSERT_GT (spot.getDistanceFrom (h->instrumentScreenPosition (i)), 36.0f);
+
+    h->mouseDown (mouseAt (*h, spot, leftButton));
+    EXPECT_FALSE (h->draggingSources);
+    EXPECT_EQ (h->selectedRow, 4);
+
+    // Hovering: a pointing hand over a visible source only.
+    h->mouseMove (mouseAt (*h, spot));
+    EXPECT_EQ (h->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    placeRowAt (h, 9, spot);
+    h->mouseMove (mouseAt (*h, spot));
+    EXPECT_EQ (h->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    h.row (9).setProperty ("hidden", true, nullptr);
+    h->mouseMove (mouseAt (*h, spot));
+    EXPECT_EQ (h->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    h->mouseDown (mouseAt (*h, spot, leftButton));
+    EXPECT_FALSE (h->draggingSources);
+    EXPECT_EQ (h->selectedRow, 4);
+}
+
+TEST (StageInteraction, DraggingASymbolMovesItAndNoParameter)
+{
+    EditorHarness h;
+    GestureCounter gestures (h.processor);
+    const float ownX = h.parameter (param::x);
+    const auto start = h->instrumentScreenPosition (6);
+    const auto grab = start + juce::Point<float> (5.0f, 3.0f); // off-centre grab keeps its offset
+    const auto end = grab + juce::Point<float> (80.0f, -40.0f);
+
+    h->mouseDown (mouseAt (*h, grab, leftButton));
+    h->mouseDrag (mouseAt (*h, end, leftButton));
+    EXPECT_TRUE (pointsNear (h->instrumentScreenPosition (6), start + (end - grab), 0.05f));
+    h->mouseUp (mouseAt (*h, end, {}));
+
+    EXPECT_FLOAT_EQ (h.parameter (param::x), ownX);
+    EXPECT_TRUE (gestures.begins.empty());
+    EXPECT_TRUE (gestures.changes.empty());
+}
+
+TEST (StageInteraction, DraggingTheAssignedSymbolIsOneHostGesture)
+{
+    EditorHarness h;
+    GestureCounter gestures (h.processor);
+    ASSERT_EQ (h->findAssignedIndex(), 0);
+    const auto start = h->instrumentScreenPosition (0);
+
+    h->mouseDown (mouseAt (*h, start, leftButton));
+    EXPECT_EQ (gestures.begins[param::x], 1);
+    EXPECT_EQ (gestures.begins[param::depth], 1);
+    h->mouseDrag (mouseAt (*h, start + juce::Point<float> (30.0f, -10.0f), leftButton));
+    h->mouseDrag (mouseAt (*h, start + juce::Point<float> (60.0f, -20.0f), leftButton));
+    EXPECT_EQ (gestures.ends[param::x], 0);
+    h->mouseUp (mouseAt (*h, start, {}));
+
+    EXPECT_EQ (gestures.begins[param::x], 1);
+    EXPECT_EQ (gestures.ends[param::x], 1);
+    EXPECT_EQ (gestures.ends[param::depth], 1);
+    EXPECT_NEAR (h.parameter (param::x), rowX (h, 0), 1.0e-5f);
+    EXPECT_NEAR (h.parameter (param::depth), rowDepth (h, 0), 1.0e-5f);
+    EXPECT_GT (h.parameter (param::x), -0.65f);
+}
+
+TEST (StageInteraction, ShiftDragMovesTheWholeFamilyIncludingHiddenRows)
+{
+    EditorHarness h;
+    h.row (6).setProperty ("hidden", true, nullptr); // an oboe symbol nobody sees
+    std::vector<std::pair<float, float>> before;
+    for (int i = 0; i < h->stageTree.getNumChildren(); ++i)
+        before.emplace_back (rowX (h, i), rowDepth (h, i));
+
+    const auto start = h->instrumentScreenPosition (5); // flutes: the woodwinds are rows 5 to 7
+    dragMouse (*h, shiftLeftButton, { start, start + juce::Point<float> (40.0f, 25.0f) });
+
+    const float dx = rowX (h, 5) - before[5].first;
+    const float dd = rowDepth (h, 5) - before[5].second;
+    ASSERT_GT (std::abs (dx), 0.01f);
+    ASSERT_GT (std::abs (dd), 0.01f);
+    for (int i = 0; i < h->stageTree.getNumChildren(); ++i)
+    {
+        const bool woodwind = i >= 5 && i <= 7;
+        EXPECT_NEAR (rowX (h, i), before[(size_t) i].first + (woodwind ? dx : 0.0f), 1.0e-5f) << i;
+        EXPECT_NEAR (rowDepth (h, i), before[(size_t) i].second + (woodwind ? dd : 0.0f), 1.0e-5f) << i;
+    }
+}
+
+TEST (StageInteraction, ShiftDragInDawModeMovesEveryLinkedInstance)
+{
+    VelmoraProcessor first, second;
+    first.setParameterByIndex (param::x, -0.5f);
+    second.setParameterByIndex (param::x, 0.4f);
+    second.setParameterByIndex (param::depth, 0.6f);
+
+    EditorHarness h (true);
+    ASSERT_TRUE (h->liveView);
+    ASSERT_EQ (h->stageTree.getNumChildren(), 3);
+
+    const auto start = h->instrumentScreenPosition (0); // rows in registration order: `first` leads
+    dragMouse (*h, shiftLeftButton, { start, start + juce::Point<float> (-30.0f, 20.0f) });
+
+    const float dx = rowX (h, 0) - (-0.5f);
+    ASSERT_GT (std::abs (dx), 0.01f);
+    EXPECT_NEAR (first.getRawParameter (param::x), -0.5f + dx, 1.0e-4f);
+    EXPECT_NEAR (second.getRawParameter (param::x), 0.4f + dx, 1.0e-4f);
+    EXPECT_NEAR (h.parameter (param::x), -0.65f + dx, 1.0e-4f);
+    EXPECT_NEAR (second.getRawParameter (param::depth) - 0.6f, first.getRawParameter (param::depth) - 0.22f, 1.0e-4f);
+}
+
+TEST (StageInteraction, ArrowKeysNudgeTheSelectedSourceOnScreen)
+{
+    struct Case { int key; juce::ModifierKeys mods; bool handled; juce::Point<float> move; };
+    const Case cases[] {
+        { juce::KeyPress::leftKey, {}, true, { -2.0f, 0.0f } },
+        { juce::KeyPress::rightKey, {}, true, { 2.0f, 0.0f } },
+        { juce::KeyPress::upKey, {}, true, { 0.0f, -2.0f } },
+        { juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, true, { 0.0f, 10.0f } },
+        { juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, true, { -10.0f, 0.0f } },
+        { juce::KeyPress::leftKey, juce::ModifierKeys::ctrlModifier, false, {} },
+        { juce::KeyPress::rightKey, juce::ModifierKeys::altModifier, false, {} },
+        { 'a', {}, false, {} },
+    };
+    for (const auto& c : cases)
+    {
+        EditorHarness h;
+        h->sourceList.selectRow (4);
+        const auto before = h->instrumentScreenPosition (4);
+        EXPECT_EQ (h->keyPressed (juce::KeyPress (c.key, c.mods, 0)), c.handled) << c.key;
+        EXPECT_TRUE (pointsNear (h->instrumentScreenPosition (4), before + c.move, 0.02f)) << c.key;
+    }
+}
+
+TEST (StageInteraction, ArrowNudgeOfTheAssignedSymbolIsOneGesture)
+{
+    EditorHarness h;
+    GestureCounter gestures (h.processor);
+    const float x = h.parameter (param::x);
+    EXPECT_TRUE (h->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (gestures.begins[param::x], 1);
+    EXPECT_EQ (gestures.ends[param::x], 1);
+    EXPECT_EQ (gestures.begins[param::depth], 1);
+    EXPECT_EQ (gestures.ends[param::depth], 1);
+    EXPECT_GT (h.parameter (param::x), x);
+}
+
+TEST (StageInteraction, EveryMouseUpStoresTheCameraAngles)
+{
+    EditorHarness h;
+    h->viewYaw = 0.3f;
+    h->viewElevation = 0.9f;
+    h->mouseUp (mouseAt (*h, { 50.0f, 50.0f }, {})); // a plain click outside the stage
+    const auto& state = h.processor.parameters.state;
+    EXPECT_DOUBLE_EQ ((double) state.getProperty ("cameraYaw"), (double) 0.3f);
+    EXPECT_DOUBLE_EQ ((double) state.getProperty ("cameraElevation"), (double) 0.9f);
+
+    dragMouse (*h, rightButton, { stageCentre, stageCentre + juce::Point<float> (10.0f, 0.0f) });
+    EXPECT_DOUBLE_EQ ((double) state.getProperty ("cameraYaw"), (double) h->viewYaw);
+}
+
+TEST (StageInteraction, DoubleClickOnTheMicrophoneResetsIt)
+{
+    EditorHarness h;
+    h.setParameter (param::micX, 3.0f);
+    h.setParameter (param::micY, 5.0f);
+    h.setParameter (param::micZ, 4.0f);
+    h.setParameter (param::micYaw, 20.0f);
+
+    h->mouseDoubleClick (mouseAt (*h, h->microphoneScreenPosition() + juce::Point<float> (25.0f, 0.0f), leftButton, 2));
+    EXPECT_FLOAT_EQ (h.parameter (param::micX), 3.0f);
+
+    h->mouseDoubleClick (mouseAt (*h, h->microphoneScreenPosition() + juce::Point<float> (5.0f, 5.0f), leftButton, 2));
+    EXPECT_NEAR (h.parameter (param::micX), 0.0f, 1.0e-5f);
+    EXPECT_NEAR (h.parameter (param::micY), 0.0f, 1.0e-5f);
+    EXPECT_NEAR (h.parameter (param::micZ), 1.5f, 1.0e-5f);
+    EXPECT_NEAR (h.parameter (param::micYaw), 0.0f, 1.0e-4f);
+}
+
+TEST (StageInteraction, AltWheelTurnsAndShiftWheelWidensTheAssignedSource)
+{
+    EditorHarness h;
+    ASSERT_EQ (h->selectedRow, h->findAssignedIndex());
+    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+
+    h->mouseWheelMove (mouseAt (*h, stageCentre, alt), wheel (0.5f));
+    EXPECT_FLOAT_EQ (h.parameter (param::autoaim), 0.0f);
+    EXPECT_NEAR (h.parameter (param::yaw), 45.0f, 1.0e-3f);
+    h->mouseWheelMove (mouseAt (*h, stageCentre, alt), wheel (2.0f));
+    EXPECT_NEAR (h.parameter (param::yaw), 180.0f, 1.0e-3f);
+
+    // Alt wins over shift: the width stays.
+    h->mouseWheelMove (mouseAt (*h, stageCentre, alt.withFlags (juce::ModifierKeys::shiftModifier)), wheel (-1.0f));
+    EXPECT_NEAR (h.parameter (param::yaw), 90.0f, 1.0e-3f);
+    EXPECT_NEAR (h.parameter (param::width), 0.65f, 1.0e-5f);
+
+    h->mouseWheelMove (mouseAt (*h, stageCentre, shift), wheel (-0.5f));
+    EXPECT_NEAR (h.parameter (param::width), 0.4f, 1.0e-5f);
+    h->mouseWheelMove (mouseAt (*h, stageCentre, shift), wheel (4.0f));
+    EXPECT_NEAR (h.parameter (param::width), 1.0f, 1.0e-5f);
+    EXPECT_FLOAT_EQ (h->viewZoom, 1.0f);
+
+    // A plain symbol selected in layout mode: nothing reaches this instance.
+    h->sourceList.selectRow (3);
+    h->mouseWheelMove (mouseAt (*h, stageCentre, shift), wheel (-1.0f));
+    EXPECT_NEAR (h.parameter (param::width), 1.0f, 1.0e-5f);
+}

@@ -1,0 +1,304 @@
+#include "EditorSurfaceFixture.h"
+
+#include "engine/ImpulseFiles.h"
+#include "registry/InstanceRegistry.h"
+
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace
+{
+juce::Component::SafePointer<juce::Component> safe (VelmoraEditor& editor) { return { &editor }; }
+
+void savePreset (EditorHarness& h, const juce::File& file) { VelmoraEditor::writeTrackPreset (safe (*h), file); }
+void loadPreset (EditorHarness& h, const juce::File& file) { VelmoraEditor::readTrackPreset (safe (*h), file); }
+
+float parameterOf (const VelmoraProcessor& p, int index) { return p.getRawParameter (index); }
+
+// The alert the editor opened, taken over so that the test closes it.
+std::unique_ptr<juce::AlertWindow> takeAlert()
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    auto* alert = dynamic_cast<juce::AlertWindow*> (modal);
+    return std::unique_ptr<juce::AlertWindow> (alert);
+}
+} // namespace
+
+TEST (TrackPresets, SaveCopiesTheRegistryIntoTheStateEvenWhenCancelled)
+{
+    TemporaryFolder folder;
+    EditorHarness h;
+    const auto id = h.processor.getInstanceId().toStdString();
+    InstanceRegistry::get().setTrackNameAndColour (id, "Desk 7", 0xff123456);
+    InstanceRegistry::get().setArtwork (id, 4);
+
+    savePreset (h, juce::File());
+
+    const auto& state = h.processor.parameters.state;
+    EXPECT_EQ (state.getProperty ("trackName").toString(), "Desk 7");
+    EXPECT_EQ (state.getProperty ("trackColour").toString(), "ff123456");
+    EXPECT_EQ ((int) state.getProperty ("instrumentArtwork"), 4);
+    EXPECT_EQ (folder.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (TrackPresets, SavedFileIsPlainXmlWithTheVelmoraExtension)
+{
+    TemporaryFolder folder;
+    EditorHarness h;
+
+    const std::pair<const char*, const char*> cases[] {
+        { "strings", "strings.velmora" },
+        { "strings.xml", "strings.velmora" },
+        { "horns.velmora", "horns.velmora" },
+    };
+    for (const auto& [chosen, written] : cases)
+    {
+        savePreset (h, folder.file (chosen));
+        const auto file = folder.file (written);
+        ASSERT_TRUE (file.existsAsFile()) << chosen;
+        EXPECT_FALSE (juce::String (chosen).endsWith (".xml") && folder.file (chosen).exists());
+
+        const auto text = file.loadFileAsString();
+        EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VelmoraState")) << text.substring (0, 80);
+        const auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_NE (xml->getChildByName ("StageLayout"), nullptr);
+        EXPECT_NE (xml->getChildByName ("PARAM"), nullptr);
+        EXPECT_EQ (xml->getChildByName ("LiveScene"), nullptr);
+        EXPECT_FALSE (text.contains (h.processor.getInstanceId())); // the instance id never travels
+    }
+}
+
+TEST (TrackPresets, PresetRestoresAFreshInstanceButNotItsId)
+{
+    TemporaryFolder folder;
+    const auto file = folder.file ("section.velmora");
+    juce::StringArray rowIds;
+    juce::String assigned;
+    {
+        EditorHarness source;
+        source.setParameter (param::gain, 3.5f);
+        source.setParameter (param::micZ, 4.0f);
+        source.row (2).setProperty ("name", "Solo viola", nullptr);
+        source.row (4).setProperty ("x", 0.125, nullptr);
+        assigned = source.row (5).getProperty ("id").toString();
+        source->stageTree.setProperty ("assigned", assigned, nullptr);
+        for (int i = 0; i < source->stageTree.getNumChildren(); ++i)
+            rowIds.add (source.row (i).getProperty ("id").toString());
+
+        auto& state = source.processor.parameters.state;
+        state.setProperty ("cameraYaw", 0.9, nullptr);
+        state.setProperty ("cameraElevation", 1.2, nullptr);
+        state.setProperty ("topView", true, nullptr);
+        state.setProperty ("snapGrid", true, nullptr);
+        state.setProperty ("venuePreset", 3, nullptr);
+        savePreset (source, file);
+    }
+
+    EditorHarness h;
+    const auto ownId = h.processor.getInstanceId();
+    loadPreset (h, file);
+
+    EXPECT_NEAR (h.parameter (param::gain), 3.5f, 1.0e-5f);
+    EXPECT_NEAR (h.parameter (param::micZ), 4.0f, 1.0e-5f);
+    EXPECT_EQ (h.processor.getInstanceId(), ownId);
+
+    ASSERT_EQ (h->stageTree, h.processor.parameters.state.getChildWithName ("StageLayout"));
+    ASSERT_EQ (h->stageTree.getNumChildren(), rowIds.size());
+    for (int i = 0; i < rowIds.size(); ++i)
+        EXPECT_EQ (h.row (i).getProperty ("id").toString(), rowIds[i]);
+    EXPECT_EQ (h.row (2).getProperty ("name").toString(), "Solo viola");
+    EXPECT_DOUBLE_EQ ((double) h.row (4).getProperty ("x"), 0.125);
+    EXPECT_EQ (h->findAssignedIndex(), 5);
+
+    EXPECT_FLOAT_EQ (h->viewYaw, 0.9f);
+    EXPECT_FLOAT_EQ (h->viewElevation, 1.2f);
+    EXPECT_TRUE (h->topViewToggle.getToggleState());
+    EXPECT_TRUE (h->snapToggle.getToggleState());
+    EXPECT_EQ (h->venueBox.getSelectedId(), 3);
+}
+
+TEST (TrackPresets, RootTagIsComparedWithoutLetterCase)
+{
+    TemporaryFolder folder;
+    EditorHarness source;
+    source.setParameter (param::wet, 0.8f);
+    const auto saved = folder.file ("a.velmora");
+    savePreset (source, saved);
+
+    const auto lowered = folder.file ("lowered.velmora");
+    lowered.replaceWithText (saved.loadFileAsString().replace ("VelmoraState", "velmoraSTATE"));
+    const auto other = folder.file ("other.velmora");
+    other.replaceWithText (saved.loadFileAsString().replace ("VelmoraState", "VelmoraStates"));
+
+    EditorHarness h;
+    loadPreset (h, other);
+    EXPECT_NEAR (h.parameter (param::wet), 0.35f, 1.0e-5f);
+    loadPreset (h, lowered);
+    EXPECT_NEAR (h.parameter (param::wet), 0.8f, 1.0e-5f);
+}
+
+TEST (TrackPresets, FilesThatAreNotPresetsChangeNothing)
+{
+    TemporaryFolder folder;
+    std::vector<juce::File> files;
+
+    files.push_back (juce::File());                   // cancelled
+    files.push_back (folder.file ("missing.velmora"));
+    files.push_back (folder.file ("broken.velmora"));
+    files.back().replaceWithText ("<?xml version=\"1.0\"?><VelmoraState wet=\"0.9\"><PARAM id=\"wet\" value=\"0.9\"");
+    files.push_back (folder.file ("text.velmora"));
+    files.back().replaceWithText ("wet = 0.9");
+
+    // Deeply nested text would overflow the parser's stack; half a multi-byte
+    // character at the end would make it read past the text.
+    files.push_back (folder.file ("deep.velmora"));
+    {
+        juce::String deep ("<VelmoraState><PARAM id=\"wet\" value=\"0.9\"/>");
+        juce::MemoryOutputStream nested;
+        nested << deep;
+        for (int i = 0; i < 300000; ++i)
+            nested << "<a>";
+        files.back().replaceWithData (nested.getData(), nested.getDataSize());
+    }
+    files.push_back (folder.file ("cut.velmora"));
+    {
+        const char text[] = "<VelmoraState><PARAM id=\"wet\" value=\"0.9\"/></VelmoraState>\xd0";
+        files.back().replaceWithData (text, sizeof (text) - 1);
+    }
+
+    EditorHarness h;
+    const auto layout = h->stageTree;
+    for (const auto& file : files)
+    {
+        loadPreset (h, file);
+        EXPECT_NEAR (h.parameter (param::wet), 0.35f, 1.0e-5f) << file.getFileName();
+        EXPECT_EQ (h->stageTree, layout) << file.getFileName();
+    }
+}
+
+TEST (TrackPresets, PresetWithoutStageLayoutGetsTheDefaultOrchestra)
+{
+    TemporaryFolder folder;
+    EditorHarness source;
+    source.setParameter (param::x, 0.3f);
+    const auto file = folder.file ("bare.velmora");
+    savePreset (source, file);
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    xml->removeChildElement (xml->getChildByName ("StageLayout"), true);
+    xml->writeTo (file);
+
+    EditorHarness h;
+    h.row (0).setProperty ("name", "Renamed", nullptr);
+    loadPreset (h, file);
+    ASSERT_EQ (h->stageTree.getNumChildren(), 12);
+    EXPECT_EQ (h.row (0).getProperty ("name").toString(), "Violins I");
+    EXPECT_EQ (h->findAssignedIndex(), 0);
+    EXPECT_NEAR ((double) h.row (0).getProperty ("x"), 0.3, 1.0e-5);
+}
+
+TEST (TrackPresets, LoadInDawModeShowsTheLiveSceneFromItsFirstRow)
+{
+    TemporaryFolder folder;
+    const auto file = folder.file ("daw.velmora");
+    {
+        EditorHarness source;
+        source.setParameter (param::width, 0.2f);
+        savePreset (source, file);
+    }
+
+    VelmoraProcessor other;
+    EditorHarness h (true);
+    ASSERT_EQ (h->stageTree.getNumChildren(), 2);
+    h->sourceList.selectRow (1);
+    ASSERT_EQ (h->selectedRow, 1);
+
+    loadPreset (h, file);
+    EXPECT_EQ (h->stageTree.getType().toString(), "LiveScene");
+    EXPECT_EQ (h->stageTree.getNumChildren(), 2);
+    EXPECT_EQ (h->selectedRow, 0);
+    EXPECT_NEAR (h.parameter (param::width), 0.2f, 1.0e-5f);
+}
+
+TEST (TrackPresets, CompletionsDoNothingOnceTheEditorIsGone)
+{
+    TemporaryFolder folder;
+    const auto file = folder.file ("late.velmora");
+    {
+        EditorHarness source;
+        source.setParameter (param::wet, 0.8f);
+        savePreset (source, file);
+    }
+
+    VelmoraProcessor processor;
+    auto editor = std::make_unique<VelmoraEditor> (processor);
+    const auto pointer = safe (*editor);
+    editor.reset();
+
+    VelmoraEditor::readTrackPreset (pointer, file);
+    VelmoraEditor::writeTrackPreset (pointer, folder.file ("never.velmora"));
+    VelmoraEditor::applyChosenImpulseResponse (pointer, file);
+    EXPECT_NEAR (processor.getRawParameter (param::wet), 0.35f, 1.0e-5f);
+    EXPECT_FALSE (folder.file ("never.velmora").exists());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+TEST (TrackPresets, ImpulseResponseErrorsAreShownInAnAlert)
+{
+    TemporaryFolder folder;
+    const auto stereoFile = folder.file ("three.wav");
+    ASSERT_TRUE (writeAudioFile (stereoFile, AudioFileKind::wav16, 3, 4800, 48000.0));
+
+    struct Case { juce::File file; bool surround; const char* message; };
+    const Case cases[] {
+        { folder.file ("nowhere.wav"), false, "IR file is missing" },
+        { stereoFile, false, "Use a mono or stereo WAV/AIFF impulse" },
+        { folder.file ("nowhere.wav"), true,
+          "Imported mono/stereo IR currently requires stereo output; use the algorithmic room for HOA/surround output" },
+    };
+    for (const auto& c : cases)
+    {
+        EditorHarness h;
+        if (c.surround)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (juce::AudioChannelSet::stereo());
+            layout.outputBuses.add (juce::AudioChannelSet::create5point1());
+            ASSERT_TRUE (h.processor.setBusesLayout (layout));
+        }
+
+        VelmoraEditor::applyChosenImpulseResponse (safe (*h), c.file);
+        auto alert = takeAlert();
+        ASSERT_NE (alert, nullptr) << c.message;
+        EXPECT_EQ (alert->getName(), "Impulse response");
+        EXPECT_EQ (alert->getDescription(), juce::String ("Impulse response. ") + c.message);
+        EXPECT_EQ (alert->getNumButtons(), 1);
+        alert.reset();
+
+        EXPECT_EQ (h->loadIrButton.getButtonText(), "Load IR");
+        EXPECT_EQ (h.parameter (param::useIR), 0.0f);
+        EXPECT_FALSE (h.processor.parameters.state.hasProperty ("impulsePath"));
+    }
+}
+
+TEST (TrackPresets, LoadedImpulseResponseMarksTheButtonForGood)
+{
+    TemporaryFolder folder;
+    const auto file = folder.file ("hall.wav");
+    ASSERT_TRUE (writeAudioFile (file, AudioFileKind::wav16, 2, 4800, 48000.0));
+
+    EditorHarness h;
+    VelmoraEditor::applyChosenImpulseResponse (safe (*h), juce::File()); // cancelled
+    EXPECT_EQ (h->loadIrButton.getButtonText(), "Load IR");
+
+    VelmoraEditor::applyChosenImpulseResponse (safe (*h), file);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (h->loadIrButton.getButtonText(), "IR loaded");
+    EXPECT_EQ (h.parameter (param::useIR), 1.0f);
+    EXPECT_EQ (h.processor.parameters.state.getProperty ("impulsePath").toString(), file.getFullPathName());
+
+    h.setParameter (param::useIR, 0.0f);
+    EXPECT_EQ (h->loadIrButton.getButtonText(), "IR loaded");
+}
