@@ -3,6 +3,8 @@
 #include "editor/stageview/InstrumentArtwork.h"
 #include "registry/InstanceRegistry.h"
 
+#include <cmath>
+
 namespace velmora
 {
 
@@ -53,7 +55,10 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
     addAndMakeVisible (focusButton);
     focusButton.onClick = [this]
     {
-        viewPan += stageCentre - instrumentScreenPosition (selectedRow);
+        // A row read from a file may hold "nan": the view stays where it is.
+        const auto source = instrumentScreenPosition (selectedRow);
+        if (std::isfinite (source.x) && std::isfinite (source.y))
+            viewPan += stageCentre - source;
         repaint();
     };
 

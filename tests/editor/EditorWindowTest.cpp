@@ -314,9 +314,6 @@ TEST (EditorWindow, FocusSourceCentresTheSelectedSource)
     EditorFixture f (EditorMode::layout);
     auto& e = f.editor();
     const juce::Point<float> centre { 672.0f, 469.0f };
-    if (e.instrumentScreenPosition (0) == e.instrumentScreenPosition (10))
-        GTEST_SKIP() << "no stage camera in this build: every row projects to one point";
-
     for (const int row : { 10, 0 })
     {
         f.selectRow (row);
@@ -333,4 +330,11 @@ TEST (EditorWindow, FocusSourceCentresTheSelectedSource)
     }
     // The pan is not saved.
     EXPECT_FALSE (f.state().hasProperty ("viewPan"));
+
+    // A row whose place is not a number (a hand-edited preset) leaves the view alone.
+    e.stageTree.getChild (3).setProperty ("x", "nan", nullptr);
+    f.selectRow (3);
+    const auto pan = e.viewPan;
+    e.focusButton.onClick();
+    EXPECT_EQ (e.viewPan, pan);
 }
