@@ -54,6 +54,24 @@ TEST (Vst3Host, DescribesItselfAsAReverbEffect)
     EXPECT_NEAR (plugin.getTailLengthSeconds(), 12.0, 1.0e-6);
 }
 
+// The host asks the plug-in for its view: the editor comes at its design size.
+TEST (Vst3Host, OpensItsEditorAtTheDesignSize)
+{
+    HostedPlugin host;
+    ASSERT_NE (host.instance, nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (host.instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1440);
+    EXPECT_EQ (editor->getHeight(), 900);
+    editor.reset();
+
+    // A second view after the first one closed, as hosts do when the window is reopened.
+    editor.reset (host.instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1440);
+}
+
 TEST (Vst3Host, ParametersInTableOrderWithRangesAndDefaults)
 {
     HostedPlugin host;
