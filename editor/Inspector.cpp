@@ -208,6 +208,11 @@ void VelmoraEditor::setSelectionParameter (const juce::String& id, float value)
     if (selectedRow != findAssignedIndex())
         return;
 
+    setOwnParameterAsGesture (id, value);
+}
+
+void VelmoraEditor::setOwnParameterAsGesture (const juce::String& id, float value)
+{
     if (auto* parameter = processor.parameters.getParameter (id))
     {
         parameter->beginChangeGesture();

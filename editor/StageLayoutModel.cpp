@@ -272,12 +272,7 @@ void VelmoraEditor::applyVenueParameter (const juce::String& id, float value)
         return;
     }
 
-    if (auto* parameter = processor.parameters.getParameter (id))
-    {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        parameter->endChangeGesture();
-    }
+    setOwnParameterAsGesture (id, value);
 }
 
 } // namespace velmora

@@ -187,6 +187,9 @@ public:
     const juce::Colour mutedColour { 0xff637e73 };
 
 private:
+    // One host gesture around one change of this instance's own parameter.
+    void setOwnParameterAsGesture (const juce::String& id, float value);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraEditor)
 };
 

@@ -170,4 +170,20 @@ private:
     juce::Point<float> position;
 };
 
+inline void setOutput (VelmoraProcessor& p, const juce::AudioChannelSet& output)
+{
+    auto layout = p.getBusesLayout();
+    layout.outputBuses.getReference (0) = output;
+    ASSERT_TRUE (p.setBusesLayout (layout));
+}
+
+// The live-scene row that stands for processor p, or -1.
+inline int rowOf (VelmoraEditor& editor, const VelmoraProcessor& p)
+{
+    for (int i = 0; i < editor.getNumRows(); ++i)
+        if (editor.stageTree.getChild (i)["id"].toString() == p.getInstanceId())
+            return i;
+    return -1;
+}
+
 } // namespace velmora::test

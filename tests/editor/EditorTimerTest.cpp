@@ -5,24 +5,6 @@
 using namespace velmora;
 using namespace velmora::test;
 
-namespace
-{
-void setOutput (VelmoraProcessor& p, const juce::AudioChannelSet& output)
-{
-    auto layout = p.getBusesLayout();
-    layout.outputBuses.getReference (0) = output;
-    ASSERT_TRUE (p.setBusesLayout (layout));
-}
-
-int rowOf (VelmoraEditor& editor, const VelmoraProcessor& p)
-{
-    for (int i = 0; i < editor.getNumRows(); ++i)
-        if (editor.stageTree.getChild (i)["id"].toString() == p.getInstanceId())
-            return i;
-    return -1;
-}
-} // namespace
-
 TEST (EditorTimer, AssignedSymbolFollowsAutomationBeyondATenThousandth)
 {
     struct Case { float shift; bool follows; };
