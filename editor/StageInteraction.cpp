@@ -227,6 +227,14 @@ void VelmoraEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
     const auto projected = projectToScreen (buildStageCamera(), world);
     const juce::Point<float> q { projected.x + stageRect.getX(), projected.y + stageRect.getY() };
 
+    // A fallback anchor without a finite place (a row read from a file may hold "nan")
+    // would leave the view with no finite pan, and the whole stage lost.
+    if (! std::isfinite (q.x) || ! std::isfinite (q.y))
+    {
+        repaint();
+        return;
+    }
+
     viewPan.y = p.y - q.y + viewPan.y;
     viewPan.x = p.x - q.x + viewPan.x;
     repaint();

@@ -3,6 +3,7 @@
 #include "registry/InstanceRegistry.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -128,6 +129,21 @@ TEST (StageInteraction, ZoomAboveTheHorizonBringsTheSelectedSourceUnderTheCursor
 
     h->mouseWheelMove (mouseAt (*h, cursor), wheel (0.3f));
     EXPECT_TRUE (pointsNear (h->instrumentScreenPosition (1), cursor, 0.05f));
+
+    // A hand-edited preset may give the selected source no finite place: the zoom
+    // still changes, but the view keeps its pan instead of losing the whole stage.
+    for (const juce::var position : { juce::var (std::numeric_limits<double>::quiet_NaN()), juce::var ("nan") })
+    {
+        EditorHarness fresh;
+        fresh->viewElevation = 0.28f;
+        fresh->selectedRow = 1;
+        fresh.row (1).setProperty ("x", position, nullptr);
+        ASSERT_FALSE (std::isfinite (fresh->screenToStage (cursor, -1.0f).x));
+
+        fresh->mouseWheelMove (mouseAt (*fresh, cursor), wheel (0.3f));
+        EXPECT_NEAR (fresh->viewZoom, std::exp (0.3f), 1.0e-5f);
+        EXPECT_EQ (fresh->viewPan, juce::Point<float>()) << position.toString();
+    }
 }
 
 TEST (StageInteraction, MicrophoneWithinTwentyPixelsWinsOverANearerSource)
