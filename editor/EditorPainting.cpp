@@ -12,7 +12,9 @@ namespace
 // Two decimals, with halves rounded away from zero ("0.125" shows 0.13).
 juce::String twoDecimals (double value)
 {
-    if (! std::isfinite (value))
+    // Beyond the range of a 64-bit count of hundredths (a row from a file may
+    // hold 1e300) there is nothing left to round.
+    if (! std::isfinite (value) || std::abs (value) >= 9.0e16)
         return juce::String (value, 2);
 
     const auto hundredths = (long long) std::llround (value * 100.0);

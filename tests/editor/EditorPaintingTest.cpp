@@ -153,6 +153,27 @@ TEST (EditorPainting, CoordinatesRoundHalvesAwayFromZero)
     EXPECT_TRUE (drawsText (picture, "X  -0.13    DEPTH  0.38", 10.0f, h->mutedColour));
 }
 
+// A row read from a file may hold any number; the text keeps its sign and digits.
+TEST (EditorPainting, HugeCoordinatesAreShownWithTheirSign)
+{
+    const std::pair<double, const char*> cases[] { { 1.0e300, "X1000000000" }, { -1.0e300, "X-1000000000" },
+                                                   { 1.0e17, "X100000000000000000.00" } };
+    for (const auto& [x, shown] : cases)
+    {
+        EditorHarness h;
+        h->sourceList.selectRow (2);
+        h.row (2).setProperty ("x", x, nullptr);
+        EditorPicture picture (*h);
+
+        const DrawingRecorder::Text* coordinates = nullptr;
+        for (const auto& t : picture.recorder.texts)
+            if (t.text.startsWith ("X") && t.colour == h->mutedColour)
+                coordinates = &t;
+        ASSERT_NE (coordinates, nullptr) << x;
+        EXPECT_TRUE (coordinates->text.startsWith (shown)) << coordinates->text;
+    }
+}
+
 TEST (EditorPainting, LayoutModeRoleAndLinkLines)
 {
     EditorHarness h;
