@@ -53,8 +53,15 @@ void VelmoraEditor::loadStageLayout()
 {
     auto state = processor.parameters.state;
 
-    viewYaw = (float) state.getProperty ("cameraYaw", -0.28);
-    viewElevation = juce::jlimit (0.28f, 1.45f, (float) state.getProperty ("cameraElevation", 0.72));
+    // A preset may say "nan": a non-finite angle counts as missing, or the
+    // whole stage would be drawn nowhere.
+    const auto angle = [&state] (const char* id, float fallback)
+    {
+        const auto value = (float) state.getProperty (id, fallback);
+        return std::isfinite (value) ? value : fallback;
+    };
+    viewYaw = angle ("cameraYaw", -0.28f);
+    viewElevation = juce::jlimit (0.28f, 1.45f, angle ("cameraElevation", 0.72f));
 
     topViewToggle.setToggleState ((bool) state.getProperty ("topView", false), juce::dontSendNotification);
     snapToggle.setToggleState ((bool) state.getProperty ("snapGrid", false), juce::dontSendNotification);

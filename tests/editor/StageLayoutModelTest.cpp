@@ -137,6 +137,9 @@ TEST (StageLayoutModel, SavedCameraAnglesAreReadBackWithElevationClamped)
         { -0.5, 0.1, -0.5f, 0.28f },
         { 0.4, 1.0, 0.4f, 1.0f },
         { "0.25", "1.3", 0.25f, 1.3f }, // as read back from XML
+        // A hand-edited preset: a non-finite angle counts as missing.
+        { "nan", "nan", -0.28f, 0.72f },
+        { "inf", "-inf", -0.28f, 0.72f },
     };
     for (const auto& c : cases)
     {
