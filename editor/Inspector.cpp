@@ -69,7 +69,10 @@ double VelmoraEditor::parseInspectorValue (int parameterIndex, const juce::Strin
         return 1.0;
     if (text.equalsIgnoreCase ("Off"))
         return 0.0;
-    return text.getDoubleValue();
+
+    // The framework also reads "nan" and "inf", which are no number to set.
+    const double value = text.getDoubleValue();
+    return std::isfinite (value) ? value : 0.0;
 }
 
 void VelmoraEditor::bindInspectorSection()

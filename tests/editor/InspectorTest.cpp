@@ -99,6 +99,25 @@ TEST (Inspector, SliderTextBoxesParseTypedTexts)
     }
 }
 
+TEST (Inspector, TypedWordsThatAreNoNumberGiveZero)
+{
+    // The framework's number reader would take these as not-a-number or infinity.
+    EditorFixture f (EditorMode::layout);
+    auto& e = f.editor();
+    showSection (e, 0);
+    for (const auto* text : { "nan", "NaN dB", "inf", "-inf", "Infinity" })
+    {
+        EXPECT_DOUBLE_EQ (VelmoraEditor::parseInspectorValue (param::gain, text), 0.0) << text;
+        EXPECT_DOUBLE_EQ (VelmoraEditor::parseInspectorValue (param::group, text), 0.0) << text;
+    }
+
+    // Typed into the text box, "nan" reaches the parameter as 0, never as not-a-number.
+    f.setParameter ("gain", -6.0f);
+    auto& slider = e.sliders[0];
+    slider.setValue (slider.getValueFromText ("nan"), juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (f.parameter ("gain"), 0.0f);
+}
+
 TEST (Inspector, TypingIntoALayoutSliderSetsTheParameter)
 {
     EditorFixture f (EditorMode::layout);
