@@ -82,6 +82,8 @@ void VelmoraEditor::bindInspectorSection()
         auto& slider = sliders[k];
         attachments[k].reset();
         slider.onValueChange = nullptr;
+        // The attachment leaves its parameter's default behind for double clicks.
+        slider.setDoubleClickReturnValue (false, 0.0);
 
         const int p = sectionTable[(size_t) section][k];
         sliderParams[k] = p;

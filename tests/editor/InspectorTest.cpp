@@ -371,6 +371,37 @@ TEST (Inspector, DawModeSliderChangesReachTheSceneGroupOnlyForSceneWideControls)
     }
 }
 
+TEST (Inspector, DoubleClickOnADawSliderKeepsNoDefaultFromTheLayoutBinding)
+{
+    // In layout mode slider 3 resets "decay" to 2.2 on a double click; in DAW
+    // mode on "micYaw" that value belongs to no parameter of its own.
+    VelmoraProcessor remote;
+    remote.setParameterByIndex (param::micYaw, 30.0f);
+    EditorFixture f (EditorMode::layout);
+    auto& e = f.editor();
+    e.dawTracksToggle.setToggleState (true, juce::sendNotificationSync);
+    showSection (e, 3);
+    e.sourceList.selectRow (rowOf (e, remote));
+    ASSERT_EQ (e.sliderParams[3], (int) param::micYaw);
+
+    auto& slider = e.sliders[3];
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), { 90.0f, 14.0f }, {},
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                  juce::MouseInputSource::defaultTiltY, &slider, &slider, juce::Time::getCurrentTime(),
+                                  { 90.0f, 14.0f }, juce::Time::getCurrentTime(), 2, false);
+    slider.mouseDoubleClick (click);
+
+    EXPECT_FLOAT_EQ (remote.getRawParameter (param::micYaw), 30.0f);
+    EXPECT_FLOAT_EQ (f.parameter ("micYaw"), 0.0f);
+
+    // Back in layout mode the attachment brings the parameter's own default again.
+    e.dawTracksToggle.setToggleState (false, juce::sendNotificationSync);
+    f.setParameter ("micYaw", 45.0f);
+    slider.mouseDoubleClick (click);
+    EXPECT_FLOAT_EQ (f.parameter ("micYaw"), 0.0f);
+}
+
 TEST (Inspector, SelectedInstancesOwnGroupLinkDoesNotPropagate)
 {
     VelmoraProcessor a, b;
