@@ -163,7 +163,9 @@ void VelmoraEditor::refreshInspector()
         assignButton.setButtonText (ownSelected ? "Assigned to this track" : "Assign this track");
     assignButton.setEnabled (! liveView && ! ownSelected && row.isValid());
 
-    artworkBox.setSelectedId ((int) row.getProperty ("artwork", -1) + 2, juce::dontSendNotification);
+    // A file may hold any number here; only -1..15 name an item.
+    const int artwork = row.getProperty ("artwork", -1);
+    artworkBox.setSelectedId (artwork >= -1 && artwork <= 15 ? artwork + 2 : 0, juce::dontSendNotification);
 
     removeButton.setEnabled (! liveView && stageTree.getNumChildren() >= 2);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -258,7 +260,8 @@ TEST (Inspector, LayoutWithOneSymbolCannotRemoveIt)
 TEST (Inspector, ArtworkSelectorShowsTheRowsArtwork)
 {
     struct Case { juce::var artwork; int itemId; };
-    const Case cases[] = { { {}, 1 }, { -1, 1 }, { 0, 2 }, { 15, 17 }, { 40, 0 }, { -5, 0 }, { "3", 5 } };
+    const Case cases[] = { { {}, 1 }, { -1, 1 }, { 0, 2 }, { 15, 17 }, { 40, 0 }, { -5, 0 }, { "3", 5 },
+                           { "2147483647", 0 }, { std::numeric_limits<int>::max() - 1, 0 } }; // as a file may hold them
 
     EditorFixture f (EditorMode::layout);
     auto& e = f.editor();
