@@ -49,9 +49,11 @@ void VelmoraEditor::timerCallback()
         const float d0 = processor.getRawParameter (param::depth);
         auto row = stageTree.getChild (assigned);
 
-        if (std::abs ((float) row["x"] - x0) > 0.0001f)
+        // A symbol place that is not a number (read from a file) differs too.
+        const auto differs = [] (float symbol, float parameter) { return ! (std::abs (symbol - parameter) <= 0.0001f); };
+        if (differs ((float) row["x"], x0))
             row.setProperty ("x", (double) x0, nullptr);
-        if (std::abs ((float) row["depth"] - d0) > 0.0001f)
+        if (differs ((float) row["depth"], d0))
             row.setProperty ("depth", (double) d0, nullptr);
     }
 

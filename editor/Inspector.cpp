@@ -69,7 +69,10 @@ double VelmoraEditor::parseInspectorValue (int parameterIndex, const juce::Strin
         return 1.0;
     if (text.equalsIgnoreCase ("Off"))
         return 0.0;
-    return text.getDoubleValue();
+
+    // The framework also reads "nan" and "inf", which are no number to set.
+    const double value = text.getDoubleValue();
+    return std::isfinite (value) ? value : 0.0;
 }
 
 void VelmoraEditor::bindInspectorSection()
@@ -79,6 +82,8 @@ void VelmoraEditor::bindInspectorSection()
         auto& slider = sliders[k];
         attachments[k].reset();
         slider.onValueChange = nullptr;
+        // The attachment leaves its parameter's default behind for double clicks.
+        slider.setDoubleClickReturnValue (false, 0.0);
 
         const int p = sectionTable[(size_t) section][k];
         sliderParams[k] = p;
@@ -158,7 +163,9 @@ void VelmoraEditor::refreshInspector()
         assignButton.setButtonText (ownSelected ? "Assigned to this track" : "Assign this track");
     assignButton.setEnabled (! liveView && ! ownSelected && row.isValid());
 
-    artworkBox.setSelectedId ((int) row.getProperty ("artwork", -1) + 2, juce::dontSendNotification);
+    // A file may hold any number here; only -1..15 name an item.
+    const int artwork = row.getProperty ("artwork", -1);
+    artworkBox.setSelectedId (artwork >= -1 && artwork <= 15 ? artwork + 2 : 0, juce::dontSendNotification);
 
     removeButton.setEnabled (! liveView && stageTree.getNumChildren() >= 2);
 

@@ -36,6 +36,23 @@ TEST (EditorTimer, AssignedSymbolFollowsAutomationBeyondATenThousandth)
     }
 }
 
+TEST (EditorTimer, AssignedSymbolWithoutAFinitePlaceTakesTheParameters)
+{
+    // A hand-edited preset may hold words where numbers belong.
+    for (const auto* text : { "nan", "inf" })
+    {
+        EditorFixture f (EditorMode::layout);
+        auto row = f.layout().getChild (0);
+        row.setProperty ("x", text, nullptr);
+        row.setProperty ("depth", text, nullptr);
+        f.tick();
+
+        SCOPED_TRACE (text);
+        EXPECT_DOUBLE_EQ ((double) row["x"], (double) f.parameter ("x"));
+        EXPECT_DOUBLE_EQ ((double) row["depth"], (double) f.parameter ("depth"));
+    }
+}
+
 TEST (EditorTimer, AutomationWaitsForASourceDragToEnd)
 {
     EditorFixture f (EditorMode::layout);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -97,6 +99,25 @@ TEST (Inspector, SliderTextBoxesParseTypedTexts)
         showSection (e, c.section);
         EXPECT_DOUBLE_EQ (e.sliders[(size_t) c.slider].getValueFromText (c.text), c.value) << c.text;
     }
+}
+
+TEST (Inspector, TypedWordsThatAreNoNumberGiveZero)
+{
+    // The framework's number reader would take these as not-a-number or infinity.
+    EditorFixture f (EditorMode::layout);
+    auto& e = f.editor();
+    showSection (e, 0);
+    for (const auto* text : { "nan", "NaN dB", "inf", "-inf", "Infinity" })
+    {
+        EXPECT_DOUBLE_EQ (VelmoraEditor::parseInspectorValue (param::gain, text), 0.0) << text;
+        EXPECT_DOUBLE_EQ (VelmoraEditor::parseInspectorValue (param::group, text), 0.0) << text;
+    }
+
+    // Typed into the text box, "nan" reaches the parameter as 0, never as not-a-number.
+    f.setParameter ("gain", -6.0f);
+    auto& slider = e.sliders[0];
+    slider.setValue (slider.getValueFromText ("nan"), juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (f.parameter ("gain"), 0.0f);
 }
 
 TEST (Inspector, TypingIntoALayoutSliderSetsTheParameter)
@@ -239,7 +260,8 @@ TEST (Inspector, LayoutWithOneSymbolCannotRemoveIt)
 TEST (Inspector, ArtworkSelectorShowsTheRowsArtwork)
 {
     struct Case { juce::var artwork; int itemId; };
-    const Case cases[] = { { {}, 1 }, { -1, 1 }, { 0, 2 }, { 15, 17 }, { 40, 0 }, { -5, 0 }, { "3", 5 } };
+    const Case cases[] = { { {}, 1 }, { -1, 1 }, { 0, 2 }, { 15, 17 }, { 40, 0 }, { -5, 0 }, { "3", 5 },
+                           { "2147483647", 0 }, { std::numeric_limits<int>::max() - 1, 0 } }; // as a file may hold them
 
     EditorFixture f (EditorMode::layout);
     auto& e = f.editor();
@@ -350,6 +372,37 @@ TEST (Inspector, DawModeSliderChangesReachTheSceneGroupOnlyForSceneWideControls)
         EXPECT_FLOAT_EQ (c.getRawParameter (k.index), before); // another scene group
         f.setParameter (ParameterTable[(size_t) k.index].id, ParameterTable[(size_t) k.index].defaultValue);
     }
+}
+
+TEST (Inspector, DoubleClickOnADawSliderKeepsNoDefaultFromTheLayoutBinding)
+{
+    // In layout mode slider 3 resets "decay" to 2.2 on a double click; in DAW
+    // mode on "micYaw" that value belongs to no parameter of its own.
+    VelmoraProcessor remote;
+    remote.setParameterByIndex (param::micYaw, 30.0f);
+    EditorFixture f (EditorMode::layout);
+    auto& e = f.editor();
+    e.dawTracksToggle.setToggleState (true, juce::sendNotificationSync);
+    showSection (e, 3);
+    e.sourceList.selectRow (rowOf (e, remote));
+    ASSERT_EQ (e.sliderParams[3], (int) param::micYaw);
+
+    auto& slider = e.sliders[3];
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), { 90.0f, 14.0f }, {},
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                  juce::MouseInputSource::defaultTiltY, &slider, &slider, juce::Time::getCurrentTime(),
+                                  { 90.0f, 14.0f }, juce::Time::getCurrentTime(), 2, false);
+    slider.mouseDoubleClick (click);
+
+    EXPECT_FLOAT_EQ (remote.getRawParameter (param::micYaw), 30.0f);
+    EXPECT_FLOAT_EQ (f.parameter ("micYaw"), 0.0f);
+
+    // Back in layout mode the attachment brings the parameter's own default again.
+    e.dawTracksToggle.setToggleState (false, juce::sendNotificationSync);
+    f.setParameter ("micYaw", 45.0f);
+    slider.mouseDoubleClick (click);
+    EXPECT_FLOAT_EQ (f.parameter ("micYaw"), 0.0f);
 }
 
 TEST (Inspector, SelectedInstancesOwnGroupLinkDoesNotPropagate)
