@@ -162,6 +162,46 @@ TEST (SoftwareRenderer, EachMaterialAtTheCentreOfOneTriangle)
     }
 }
 
+TEST (SoftwareRenderer, FloorBoardsAtTheCentreOfOneTriangle)
+{
+    // The centre pixel of the level camera lies on X = 0, Z = 1 of the wall, 39 m away:
+    // board 32, just off a seam across, well clear of the seams along, on a metre line.
+    const auto camera = levelCamera();
+    const Vec3 colour { 0.8f, 0.66f, 0.47f };
+    const auto d = diffuse (wall (1.0f, colour, Planks));
+
+    const double x = 0.0, z = 1.0, depth = 39.0;
+    const double board = std::floor ((x + 10.5) / 0.32);
+    const double f = std::max (depth / (101 * 1.25), 0.006);
+    const double u = std::fmod (x + 100.5, 0.32), v = std::fmod (std::fmod (1.34 * board, 3.8) + z + 100.0, 3.8);
+    const auto clamp01 = [] (double t) { return std::clamp (t, 0.0, 1.0); };
+    const double grain = 0.012 * std::sin (2.0 * std::sin (1.9 * z) + 38.0 * x) + 0.008 * std::sin (0.8 * z + 79.0 * x);
+    const double shade = grain + (0.96 + 0.045 * std::sin (13.7 * board)) * (0.83 + 0.17 * clamp01 (std::min (0.32 - u, u) / f))
+                                     * (0.91 + 0.09 * clamp01 (std::min (3.8 - v, v) / f))
+                                     * (0.9 + 0.1 * clamp01 ((10.5 - std::abs (x)) * 0.8));
+    const double pool = 0.96 + 0.12 * std::exp (-((x + 2) * (x + 2) + (z - 3) * (z - 3)) / 70.0);
+    const double gridLine[3] = { 0.1364, 0.1584, 0.1584 };
+
+    for (bool grid : { false, true })
+    {
+        SCOPED_TRACE (grid ? "grid" : "no grid");
+        Rgb expected {};
+        int* channels[3] = { &expected.r, &expected.g, &expected.b };
+        const double base[3] = { colour.x, colour.y, colour.z };
+        for (int i = 0; i < 3; ++i)
+        {
+            auto rgb = shade * d * base[i];
+            if (grid)
+                rgb = rgb * 0.78 + gridLine[i];
+            *channels[i] = byteOf (rgb * pool);
+        }
+
+        auto buffer = blank (101, 101);
+        rasterizeTriangle (buffer, camera, wall (1.0f, colour, Planks), grid, 1.0f);
+        expectBytes (pixel (buffer, cx, cy), expected, 1);
+    }
+}
+
 TEST (SoftwareRenderer, NearerOpaqueSurfaceWinsInEitherOrder)
 {
     const auto camera = levelCamera();
