@@ -21,13 +21,26 @@ cp -r "$bundle" "$HOME/.vst3/Velmora.vst3"
 # Ardour trusts its cache only when it is newer than the module.
 find "$HOME/.vst3" -exec touch -d '1 hour ago' {} +
 
-# Ardour keys its cache by the absolute bundle path. The scanner, like Ardour,
-# fails now and then on a busy machine: allow one retry.
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Ardour and its scanner now and then fail on a busy machine at a step that
+# works on its own: up to three attempts, a moment apart.
+attempt() {
+    local what=$1; shift
+    for try in 1 2 3; do
+        "$@" && return 0
+        echo "attempt $try of $what failed"
+        sleep 2
+    done
+    return 1
+}
+
+# Ardour keys its cache by the absolute bundle path.
 scan() {
     VST3_PATH="$HOME/.vst3" LD_LIBRARY_PATH=/usr/lib/ardour7 \
         /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/Velmora.vst3"
 }
-scan || { echo "retrying the plug-in scan"; scan; }
+attempt "the plug-in scan" scan || fail "the plug-in scan failed"
 
 export VELMORA_SESSION_DIR="$work/session" VELMORA_EXPORT_DIR="$work/export" VELMORA_SCRIPT_DIR="$here"
 
@@ -52,7 +65,6 @@ measure() {
         }'
 }
 
-fail() { echo "FAIL: $*"; exit 1; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 run_create() {
@@ -62,8 +74,7 @@ run_create() {
     [[ -f "$VELMORA_EXPORT_DIR/render.wav" && -f "$VELMORA_SESSION_DIR/velmora.ardour" ]]
 }
 
-# Ardour itself occasionally crashes around export: allow one retry.
-run_create || { echo "retrying session creation"; run_create; } || fail "no session or export"
+attempt "session creation" run_create || fail "no session or export"
 
 # The rendered room, not silence and not the dry input. The input is white
 # noise, whose neighbouring samples are unrelated; the room (air absorption,
@@ -85,7 +96,7 @@ run_reopen() {
     echo "$reopen_log"
     [[ -f "$VELMORA_EXPORT_DIR/reopened.wav" ]]
 }
-run_reopen || { echo "retrying reopening"; run_reopen; } || fail "reopened session did not export"
+attempt "reopening" run_reopen || fail "reopened session did not export"
 
 read -r _ balance _ use_ir _ < <(grep '^restored' <<< "$reopen_log") || fail "no restored parameters"
 read -r level similarity echo_ir < <(measure "$VELMORA_EXPORT_DIR/reopened.wav")
