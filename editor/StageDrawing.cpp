@@ -166,6 +166,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
                                                                             : 0xff171b1eu));
             }
             stageImage = image;
+            stageImageOnWindow = {};
         }
         sceneKey = std::move (key);
     }
@@ -177,9 +178,21 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
     g.reduceClipRegion (roundEven (stageRect.getX()), roundEven (stageRect.getY()),
                         roundEven (stageRect.getWidth()), roundEven (stageRect.getHeight()));
 
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     if (stageImage.isValid())
-        g.drawImage (stageImage, stageRect, juce::RectanglePlacement::stretchToFit);
+    {
+        const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto onWindowWidth = juce::roundToInt (stageRect.getWidth() * pixelScale);
+        const auto onWindowHeight = juce::roundToInt (stageRect.getHeight() * pixelScale);
+
+        if (onWindowWidth > 0 && onWindowHeight > 0
+            && (stageImageOnWindow.getWidth() != onWindowWidth || stageImageOnWindow.getHeight() != onWindowHeight))
+            stageImageOnWindow = stageImage.rescaled (onWindowWidth, onWindowHeight, juce::Graphics::highResamplingQuality);
+
+        // Already at the window's pixel size: the draw is a copy, not a second resampling.
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        if (stageImageOnWindow.isValid())
+            g.drawImage (stageImageOnWindow, stageRect, juce::RectanglePlacement::stretchToFit);
+    }
 
     // Name tags, pushed up past the ones already placed.
     const float innerLeft = stageRect.getX() + kTagInset;

@@ -190,6 +190,11 @@ private:
     // One host gesture around one change of this instance's own parameter.
     void setOwnParameterAsGesture (const juce::String& id, float value);
 
+    // The stage picture resampled to the window's pixels: the high-quality
+    // resampling costs as much as the rest of a paint, so it is redone only
+    // for a new picture or a new window scale, not on every 30 Hz repaint.
+    juce::Image stageImageOnWindow;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraEditor)
 };
 

@@ -363,3 +363,58 @@ TEST (StageDrawing, MicrophoneMarkerAndCaption)
     EXPECT_NE (top.recorder.findText ("TOP / ORTHOGRAPHIC"), nullptr);
     EXPECT_EQ (top.recorder.findText ("PERSPECTIVE / 3D VENUE"), nullptr);
 }
+
+// The window shows the picture resampled with high quality onto the stage
+// rectangle, at any window scale, and always the latest render: the copy kept
+// at window size must never go stale.
+TEST (StageDrawing, WindowShowsTheLatestPictureResampledToTheStage)
+{
+    EditorHarness h;
+    showOnly (h, {}); // no name tags over the picture
+
+    struct Likeness { double alike = 0; double meanDifference = 0; };
+
+    // Stage pixels compared with the picture drawn straight onto the window:
+    // the share within 3 levels, and the mean difference per channel. The
+    // caption and the microphone marker cover a few pixels of the stage.
+    const auto likeDirectDraw = [&h] (float scale)
+    {
+        const auto size = juce::Rectangle<float> (1440.0f, 900.0f) * scale;
+        juce::Image shown (juce::Image::ARGB, (int) size.getWidth(), (int) size.getHeight(), true);
+        {
+            juce::Graphics g (shown);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            h->drawStage (g);
+        }
+        juce::Image direct (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
+        {
+            juce::Graphics g (direct);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (h->stageImage, h->stageRect, juce::RectanglePlacement::stretchToFit);
+        }
+
+        const auto area = (h->stageRect * scale).reduced (2.0f).toNearestInt();
+        int alike = 0, all = 0;
+        double difference = 0;
+        for (int y = area.getY(); y < area.getBottom(); y += 2)
+            for (int x = area.getX(); x < area.getRight(); x += 2, ++all)
+            {
+                const auto a = shown.getPixelAt (x, y), b = direct.getPixelAt (x, y);
+                alike += coloursNear (a, b, 3) ? 1 : 0;
+                difference += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                            + std::abs (a.getBlue() - b.getBlue());
+            }
+        return Likeness { (double) alike / all, difference / (3.0 * all) };
+    };
+
+    // Elsewhere they differ by a fraction of a pixel's position.
+    EXPECT_LT (likeDirectDraw (0.7f).meanDifference, 3.0);
+
+    // Where the stage lands on whole pixels the two agree but for the overlays.
+    for (const float scale : { 1.5f, 0.5f, 1.0f })
+        EXPECT_GT (likeDirectDraw (scale).alike, 0.998) << "scale " << scale;
+
+    h->viewPan = { 120.0f, -60.0f }; // a new render at the same window scale
+    EXPECT_GT (likeDirectDraw (1.0f).alike, 0.998) << "after the view moved";
+}
