@@ -1,7 +1,6 @@
 #include "editor/VelmoraEditor.h"
 #include "engine/StateBlob.h"
 
-#include <limits>
 
 namespace velmora
 {
@@ -11,11 +10,15 @@ namespace
 constexpr auto kPresetExtension = "velmora";
 constexpr auto kPresetPattern = "*.velmora";
 
-// The framework's XML parser recurses once per nesting level and reads past
-// text that ends inside a multi-byte character; a preset file comes from
-// anywhere, so its text passes the same checks as a host's state blob first.
-bool isAcceptablePresetText (const juce::MemoryBlock& fileBytes)
+// A preset file comes from anywhere: its text passes the same checks as a
+// host's state blob before it reaches the framework's parser. Returns the
+// document element, or null.
+std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 {
+    juce::MemoryBlock fileBytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (fileBytes))
+        return {};
+
     auto text = static_cast<const char*> (fileBytes.getData());
     auto size = fileBytes.getSize();
 
@@ -26,15 +29,10 @@ bool isAcceptablePresetText (const juce::MemoryBlock& fileBytes)
         size -= 3;
     }
 
-    if (size == 0 || size > (size_t) std::numeric_limits<juce::int32>::max() - 16)
-        return false;
+    if (size == 0 || ! isSafeXmlText (text, size))
+        return {};
 
-    juce::MemoryOutputStream container;
-    container.writeInt (0x21324356);
-    container.writeInt ((int) size);
-    container.write (text, size);
-    container.writeByte (0);
-    return readStateBlob (container.getData(), (int) container.getDataSize()).isValid();
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) size));
 }
 
 void launchChooser (VelmoraEditor& editor, const juce::String& title, const juce::String& pattern, int flags,
@@ -99,11 +97,7 @@ void VelmoraEditor::readTrackPreset (const juce::Component::SafePointer<juce::Co
     if (editor == nullptr || result == juce::File())
         return;
 
-    juce::MemoryBlock fileBytes;
-    if (! result.existsAsFile() || ! result.loadFileAsData (fileBytes) || ! isAcceptablePresetText (fileBytes))
-        return;
-
-    const auto xml = juce::parseXML (result);
+    const auto xml = readPresetXml (result);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("VelmoraState"))
         return;
 

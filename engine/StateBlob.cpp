@@ -77,14 +77,10 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes)
     if (data == nullptr)
         return {};
 
-    // A blob from a host or a file is untrusted. The framework's XML parser
-    // reads past the end of text that stops inside a multi-byte character and
-    // recurses once per nesting level; our own states are valid UTF-8 and
-    // shallow, so anything else is refused before it reaches the parser.
+    // A blob from a host or a file is untrusted; our own states are valid
+    // UTF-8 and shallow, so anything else is refused before the parser.
     const auto [text, textSize] = containerText (data, sizeInBytes);
-    if (text == nullptr
-        || ! juce::CharPointer_UTF8::isValidString (text, (int) textSize)
-        || elementDepth (text, textSize) > kMaxElementDepth)
+    if (text == nullptr || ! isSafeXmlText (text, textSize))
         return {};
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
@@ -94,6 +90,13 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes)
     auto state = juce::ValueTree::fromXml (*xml);
     dropNonFiniteParameterValues (state);
     return state;
+}
+
+bool isSafeXmlText (const char* text, size_t size)
+{
+    return size <= (size_t) std::numeric_limits<int>::max()
+        && juce::CharPointer_UTF8::isValidString (text, (int) size)
+        && elementDepth (text, size) <= kMaxElementDepth;
 }
 
 void dropNonFiniteParameterValues (juce::ValueTree& state)

@@ -15,6 +15,11 @@ inline const juce::Identifier kStateType { "VelmoraState" };
 // finite numbers are dropped, so such parameters take their defaults.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes);
 
+// Whether XML text may be handed to the framework's parser: valid UTF-8 and at
+// most 64 elements deep. The parser reads past text that ends inside a
+// multi-byte character and recurses once per nesting level.
+bool isSafeXmlText (const char* text, size_t size);
+
 // Removes the "value" of every parameter child whose value is not a finite float.
 void dropNonFiniteParameterValues (juce::ValueTree& state);
 
