@@ -37,7 +37,7 @@ bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target velmora_benchmarks velmora_processor_benchmarks velmora_editor_benchmarks
 	$(BUILD)/bench/velmora_benchmarks
 	$(BUILD)/bench/velmora_processor_benchmarks
-	xvfb-run -a $(BUILD)/bench/velmora_editor_benchmarks
+	scripts/with-display.sh $(BUILD)/bench/velmora_editor_benchmarks
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan

@@ -3,5 +3,6 @@
 # a virtual X display.
 set -euo pipefail
 build=${1:-build}
+scripts="$(cd "$(dirname "$0")" && pwd)"
 cd "$build"
-exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$(nproc)"
+exec "$scripts/with-display.sh" ctest --output-on-failure -j "$(nproc)"

@@ -2,8 +2,8 @@
 // made do not exist; the framework looks them up once, when it first opens the
 // display, and a desktop window then sends the server property requests naming
 // atom 0, which X refuses fatally. Making the atoms before anything else runs
-// lets tests put an editor on the desktop. The connection stays open: Xvfb
-// resets, and forgets the atoms, when its last client leaves.
+// lets tests put an editor on the desktop. The connection stays open: an Xvfb
+// started without -noreset forgets the atoms when its last client leaves.
 #include <X11/Xlib.h>
 
 #include <initializer_list>
