@@ -38,6 +38,16 @@ void VelmoraEditor::timerCallback()
     const auto layout = processor.parameters.state.getChildWithName ("StageLayout");
     if (! layout.isValid() || stageTree != layout)
     {
+        // A drag's row numbers belong to the old tree: the drag ends with it.
+        if (draggingSources)
+        {
+            if (positionGestureOpen)
+                endPositionGesture();
+            positionGestureOpen = false;
+            draggingSources = false;
+            dragEntries.clear();
+        }
+
         loadStageLayout();
         return;
     }

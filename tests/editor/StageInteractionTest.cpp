@@ -277,6 +277,32 @@ TEST (StageInteraction, DraggingTheAssignedSymbolIsOneHostGesture)
     EXPECT_GT (h.parameter (param::x), -0.65f);
 }
 
+TEST (StageInteraction, AStateRestoredDuringADragEndsTheDrag)
+{
+    EditorHarness h;
+    GestureCounter gestures (h.processor);
+    const auto start = h->instrumentScreenPosition (0);
+    h->mouseDown (mouseAt (*h, start, leftButton));
+    ASSERT_EQ (gestures.begins[param::x], 1);
+
+    // The host restores a state: a new layout tree whose rows are in another order.
+    auto& state = h.processor.parameters.state;
+    auto restored = state.getChildWithName ("StageLayout").createCopy();
+    restored.moveChild (0, 5, nullptr);
+    state.removeChild (state.getChildWithName ("StageLayout"), nullptr);
+    state.appendChild (restored, nullptr);
+    h->timerCallback();
+    ASSERT_EQ (h->stageTree, restored);
+    const auto before = restored.createCopy();
+    EXPECT_EQ (gestures.ends[param::x], 1);
+    EXPECT_EQ (gestures.ends[param::depth], 1);
+
+    h->mouseDrag (mouseAt (*h, start + juce::Point<float> (60.0f, -20.0f), leftButton));
+    h->mouseUp (mouseAt (*h, start, {}));
+    EXPECT_TRUE (restored.isEquivalentTo (before));
+    EXPECT_EQ (gestures.ends[param::x], 1);
+}
+
 TEST (StageInteraction, ShiftDragMovesTheWholeFamilyIncludingHiddenRows)
 {
     EditorHarness h;
