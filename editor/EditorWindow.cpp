@@ -39,18 +39,22 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
     setSize (designWidth, designHeight);
     setWantsKeyboardFocus (true);
 
-    addAndMakeVisible (topViewToggle);
-    topViewToggle.setToggleState ((bool) state.getProperty ("topView", false), juce::dontSendNotification);
-    topViewToggle.onClick = [this]
+    // A toggle that mirrors one state property.
+    const auto addStateToggle = [this, &state] (juce::ToggleButton& toggle, const char* id, bool fallback, bool repaints)
     {
-        processor.parameters.state.setProperty ("topView", topViewToggle.getToggleState(), nullptr);
-        repaint();
+        addAndMakeVisible (toggle);
+        toggle.setToggleState ((bool) state.getProperty (id, fallback), juce::dontSendNotification);
+        toggle.onClick = [this, &toggle, id, repaints]
+        {
+            processor.parameters.state.setProperty (id, toggle.getToggleState(), nullptr);
+            if (repaints)
+                repaint();
+        };
     };
 
-    addAndMakeVisible (snapToggle);
-    snapToggle.setToggleState ((bool) state.getProperty ("snapGrid", false), juce::dontSendNotification);
+    addStateToggle (topViewToggle, "topView", false, true);
     // Snap only shapes later drags, so nothing needs repainting.
-    snapToggle.onClick = [this] { processor.parameters.state.setProperty ("snapGrid", snapToggle.getToggleState(), nullptr); };
+    addStateToggle (snapToggle, "snapGrid", false, false);
 
     addAndMakeVisible (focusButton);
     focusButton.onClick = [this]
@@ -138,13 +142,7 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
     venueBox.setSelectedId ((int) state.getProperty ("venuePreset", 1), juce::dontSendNotification);
     venueBox.onChange = [this] { applyVenuePreset (venueBox.getSelectedId()); };
 
-    addAndMakeVisible (fieldsToggle);
-    fieldsToggle.setToggleState ((bool) state.getProperty ("spatialFields", true), juce::dontSendNotification);
-    fieldsToggle.onClick = [this]
-    {
-        processor.parameters.state.setProperty ("spatialFields", fieldsToggle.getToggleState(), nullptr);
-        repaint();
-    };
+    addStateToggle (fieldsToggle, "spatialFields", true, true);
 
     addAndMakeVisible (fitButton);
     fitButton.onClick = [this]
