@@ -3,14 +3,19 @@
 #   wine-run.sh PREFIX PROGRAM [ARGS...]
 # The prefix is made on first use (one process makes it, others wait). Console
 # programs run without a display; VELMORA_WINE_DISPLAY=1 keeps $DISPLAY for
-# programs that open windows.
+# programs that open windows. Those get a prefix of their own: Wine's desktop
+# process, shared by a prefix, keeps the display (or none) it started with.
 set -euo pipefail
 export WINEPREFIX=$1
 shift
+if [[ "${VELMORA_WINE_DISPLAY:-0}" == 1 ]]; then
+    WINEPREFIX+=-display
+else
+    unset DISPLAY
+fi
 export WINEDEBUG=-all
 # No Mono or Gecko installer dialogs while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-[[ "${VELMORA_WINE_DISPLAY:-0}" == 1 ]] || unset DISPLAY
 
 mkdir -p "$(dirname "$WINEPREFIX")"
 (

@@ -1,4 +1,7 @@
-# What the Windows cross-build links beyond MinGW itself. zlib comes from
+# What the Windows cross-build adds: the libraries it links beyond MinGW
+# itself, GoogleTest, Wine to run its tests and the archive a user unpacks.
+#
+# Libraries: zlib comes from
 # Debian's MinGW package; libpng, libjpeg, FLAC, Ogg and Vorbis have none, so
 # they are built here from the Debian 12 source packages (the versions Debian
 # ships, with Debian's patches), once per build folder and side by side.
@@ -98,4 +101,24 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # Test programs run under Wine, in a prefix of this build folder.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}/wine)
+set(VELMORA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${VELMORA_WINE_PREFIX})
+
+# The archive: the VST3 bundle, the program and a note on where they go.
+set(VELMORA_WINDOWS_ARCHIVE ${PROJECT_SOURCE_DIR}/dist/Velmora-${PROJECT_VERSION}-windows-x64.zip)
+set(velmora_archive_folder ${CMAKE_BINARY_DIR}/archive)
+set(velmora_install_note ${PROJECT_SOURCE_DIR}/plugin/Installing-on-Windows.txt)
+add_custom_command(OUTPUT ${VELMORA_WINDOWS_ARCHIVE}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${velmora_archive_folder} ${VELMORA_WINDOWS_ARCHIVE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${velmora_archive_folder} ${PROJECT_SOURCE_DIR}/dist
+    COMMAND ${CMAKE_COMMAND} -E copy_directory $<TARGET_FILE_DIR:Velmora_VST3>/../..
+            ${velmora_archive_folder}/Velmora.vst3
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Velmora_Standalone> ${velmora_install_note}
+            ${velmora_archive_folder}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${velmora_archive_folder}
+            ${CMAKE_COMMAND} -E tar cf ${VELMORA_WINDOWS_ARCHIVE} --format=zip
+            Velmora.vst3 Velmora.exe Installing-on-Windows.txt
+    DEPENDS Velmora_VST3 Velmora_Standalone $<TARGET_FILE:Velmora_VST3>
+            $<TARGET_FILE:Velmora_Standalone> ${velmora_install_note}
+    VERBATIM)
+add_custom_target(velmora_windows_archive ALL DEPENDS ${VELMORA_WINDOWS_ARCHIVE})
