@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-    lld llvm dpkg-dev zip
+    lld dpkg-dev unzip
     wine wine64
     xdotool imagemagick
 )
@@ -14,10 +14,9 @@ packages=(
 sudo_cmd=()
 [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
 
-src_list=/etc/apt/sources.list.d/velmora-deb-src.sources
-added_sources=0
-if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
-    # Same archives, suites and keys as the enabled binary sources.
+need_update=0
+if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    # The same archives, suites, components and keys as the binary sources.
     tmp=$(mktemp)
     for f in /etc/apt/sources.list.d/*.sources; do
         [[ -f $f ]] || continue
@@ -25,29 +24,26 @@ if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sour
              /(^|\n)Types:[^\n]*deb/ && /debian/ && !/Enabled: *no/ {
                  sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" >> "$tmp"
     done
+    [[ -s "$tmp" ]] && "${sudo_cmd[@]}" install -m 644 "$tmp" /etc/apt/sources.list.d/velmora-deb-src.sources
     if [[ -f /etc/apt/sources.list ]]; then
-        sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list > "$tmp.list"
-        [[ -s "$tmp.list" ]] && "${sudo_cmd[@]}" install -m 644 "$tmp.list" /etc/apt/sources.list.d/velmora-deb-src.list
-        rm -f "$tmp.list"
+        sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list > "$tmp"
+        [[ -s "$tmp" ]] && "${sudo_cmd[@]}" install -m 644 "$tmp" /etc/apt/sources.list.d/velmora-deb-src.list
     fi
-    [[ -s "$tmp" ]] && "${sudo_cmd[@]}" install -m 644 "$tmp" "$src_list"
     rm -f "$tmp"
-    added_sources=1
+    need_update=1
 fi
+# apt-get source needs the source indexes.
+compgen -G '/var/lib/apt/lists/*_Sources*' > /dev/null || need_update=1
 
 missing=()
 for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
+[[ ${#missing[@]} -eq 0 ]] || need_update=1
 
-# apt-get source needs the source indexes once.
-if [[ $added_sources -eq 1 || ! -n "$(ls /var/lib/apt/lists/*_Sources 2>/dev/null)" || ${#missing[@]} -gt 0 ]]; then
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq
-fi
-
+export DEBIAN_FRONTEND=noninteractive
+[[ $need_update -eq 0 ]] || "${sudo_cmd[@]}" apt-get update -qq
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
