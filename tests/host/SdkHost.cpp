@@ -141,6 +141,8 @@ private:
     int32 count;
 };
 
+#undef VELMORA_STACK_OBJECT_REFCOUNT
+
 } // namespace
 
 SdkHostedPlugin::SdkHostedPlugin (const std::string& modulePath)
