@@ -2,7 +2,11 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 
-#include <dlfcn.h>
+#ifdef _WIN32
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -16,23 +20,34 @@ namespace velmora::test
 namespace
 {
 
+using FactoryFunction = IPluginFactory* (*)();
+
+// Loads the module and calls its platform's entry function; its factory function, or null.
+FactoryFunction openModule (const std::string& modulePath)
+{
+   #ifdef _WIN32
+    auto handle = LoadLibraryA (modulePath.c_str());
+    auto entry = handle != nullptr ? reinterpret_cast<bool (*)()> (GetProcAddress (handle, "InitDll")) : nullptr;
+    if (entry == nullptr || ! entry())
+        return nullptr;
+    return reinterpret_cast<FactoryFunction> (GetProcAddress (handle, "GetPluginFactory"));
+   #else
+    void* handle = dlopen (modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto entry = handle != nullptr ? reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry")) : nullptr;
+    if (entry == nullptr || ! entry (handle))
+        return nullptr;
+    return reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
+   #endif
+}
+
 // The module stays loaded for the whole test process, as a host keeps it
 // while any instance may still be made.
 IPluginFactory* moduleFactory (const std::string& modulePath)
 {
     static IPluginFactory* factory = [&]() -> IPluginFactory*
     {
-        void* handle = dlopen (modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return nullptr;
-
-        using EntryFunction = bool (*) (void*);
-        using FactoryFunction = IPluginFactory* (*)();
-        auto entry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (handle))
-            return nullptr;
-        return getFactory();
+        auto getFactory = openModule (modulePath);
+        return getFactory != nullptr ? getFactory() : nullptr;
     }();
     return factory;
 }

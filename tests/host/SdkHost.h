@@ -14,8 +14,8 @@ namespace velmora::test
 {
 
 // A host written straight against the VST3 interfaces, without JUCE between
-// it and the module: dlopen, GetPluginFactory, component and controller
-// connected, bus arrangements, process.
+// it and the module: load the module, GetPluginFactory, component and
+// controller connected, bus arrangements, process.
 class SdkHostedPlugin
 {
 public:

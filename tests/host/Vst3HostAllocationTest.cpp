@@ -41,6 +41,9 @@ void loadResponse (juce::AudioPluginInstance& plugin, const juce::File& response
 // the values set before it in that block's process data.
 TEST (Vst3HostAllocation, ProcessCallsAllocateNothingAfterTheFirstBlocks)
 {
+   #ifdef _WIN32
+    GTEST_SKIP() << "A Windows module allocates through its own C runtime, which the host's counter cannot replace";
+   #endif
     using CS = juce::AudioChannelSet;
     const auto folder = juce::File::createTempFile ("velmora-alloc");
     folder.createDirectory();

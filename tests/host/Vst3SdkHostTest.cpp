@@ -249,6 +249,9 @@ TEST (Vst3SdkHost, EachSpeakerIsLoudestForASourceInItsDirection)
 // sees the module's allocations at all.
 TEST (Vst3SdkHost, ProcessCallsAllocateNothingAfterTheFirstBlocks)
 {
+   #ifdef _WIN32
+    GTEST_SKIP() << "A Windows module allocates through its own C runtime, which the host's counter cannot replace";
+   #endif
     constexpr int block = 512;
     for (const auto arrangement : { SpeakerArr::kStereo, SpeakerArr::k51, SpeakerArr::k91_6, k91_6_Wide, SpeakerArr::kAmbi3rdOrderACN })
     {
