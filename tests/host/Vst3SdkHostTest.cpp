@@ -31,9 +31,10 @@ struct Direction
 
 constexpr Direction lfe { 0, 0, true };
 
-// Where each channel's speaker stands, in the arrangement's channel order.
-// The ITU 9.1.6 has its L/R pair outside (±60) and Lc/Rc at ±30; the wide one
-// has L/R at ±30 and Lw/Rw at ±60. Beside side speakers, Ls/Rs are rear ones.
+// Where each channel's speaker stands, in the arrangement's channel order (the
+// order of the speaker bits). As the framework maps them, the ITU 9.1.6 has its
+// L/R pair outside (±60) and Lc/Rc at ±30; the wide one has L/R at ±30 and
+// Lw/Rw at ±60. Beside side speakers, Ls/Rs are rear ones.
 struct Layout
 {
     const char* name;
