@@ -31,13 +31,15 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "window $WIDTH x $HEIGHT at $X,$Y"
 
 # The editor (1440 x 900 at design size) fills the bottom of the window's
-# client area inside Wine's 4-pixel frame; the points are given from there.
-left=$((X + 4))
-bottom=$((Y + HEIGHT - 4))
-right=$((X + WIDTH - 4))
+# client area inside Wine's 4-pixel frame. Points in design pixels: the footer
+# and the left panel (the editor's painting), and the "Fit" button's face left
+# of its text (the look and feel's resting text-button fill).
+origin_x=$((X + 4))
+origin_y=$((Y + HEIGHT - 4 - 900))
 check_points=(
-    "footer     $((right - 360)) $((bottom - 20)) 164C4D"
-    "left-panel $((left + 100))  $((bottom - 70)) 1C5552"
+    "footer     1080 880 164C4D"
+    "left-panel  100 830 1C5552"
+    "fit-button  944 101 EEE5D2"
 )
 
 pixel() { convert "$screenshot" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
@@ -47,10 +49,12 @@ for attempt in $(seq 40); do
     failures=()
     for point in "${check_points[@]}"; do
         read -r name x y expected <<< "$point"
+        x=$((origin_x + x))
+        y=$((origin_y + y))
         actual=$(pixel "$x" "$y")
         [[ "$actual" == "$expected" ]] || failures+=("$name at $x,$y: $actual, expected $expected")
     done
-    [[ ${#failures[@]} -eq 0 ]] && { echo "editor painted with the theme's panel colours"; exit 0; }
+    [[ ${#failures[@]} -eq 0 ]] && { echo "editor painted in the theme's colours"; exit 0; }
     sleep 0.5
 done
 printf '%s\n' "${failures[@]}"
