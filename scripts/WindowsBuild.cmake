@@ -1,11 +1,10 @@
 # What the Windows cross-build adds: the libraries it links beyond MinGW
 # itself, GoogleTest, Wine to run its tests and the archive a user unpacks.
 #
-# Libraries: zlib comes from
-# Debian's MinGW package; libpng, libjpeg, FLAC, Ogg and Vorbis have none, so
-# they are built here from the Debian 12 source packages (the versions Debian
-# ships, with Debian's patches), once per build folder and side by side.
-# GoogleTest is built from Debian's own copy of its sources.
+# zlib comes from Debian's MinGW package. libpng, libjpeg, FLAC, Ogg and Vorbis
+# have none, so they are built here from the Debian 12 source packages (the
+# versions Debian ships, with Debian's patches), once per build folder and side
+# by side. GoogleTest is built from Debian's own copy of its sources.
 include(ExternalProject)
 
 set(velmora_third_party ${CMAKE_BINARY_DIR}/third-party)
