@@ -102,6 +102,8 @@ public:
     void saveTrackPreset();
     void loadTrackPreset();
     void chooseImpulseResponse();
+    // Every format the impulse-response loader reads.
+    static constexpr const char* impulseResponsePatterns = "*.wav;*.aif;*.aiff;*.flac;*.ogg";
     // Completions take the chosen file (empty when cancelled), so they run without a dialog.
     static void writeTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
     static void readTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
@@ -185,6 +187,10 @@ public:
     const juce::Colour accentColour { 0xffc98957 };
     const juce::Colour tealColour { 0xff204e4e };
     const juce::Colour mutedColour { 0xff637e73 };
+
+    // Shows the controls' tooltips. It places itself in window pixels, so it
+    // stays out of the face's scale transform, like the resizer corner.
+    juce::TooltipWindow tooltipWindow { this };
 
 private:
     // One host gesture around one change of this instance's own parameter.
