@@ -3,6 +3,8 @@
 #include "engine/ImpulseFiles.h"
 #include "registry/InstanceRegistry.h"
 
+#include <cmath>
+
 
 using namespace velmora;
 using namespace velmora::test;
@@ -445,12 +447,15 @@ TEST (TrackPresets, ImpulseResponseDialogOffersEveryFormatTheLoaderTakes)
         { AudioFileKind::aiff24, "hall.aiff" },  { AudioFileKind::flac24, "hall.flac" },
         { AudioFileKind::oggVorbis, "hall.ogg" },
     };
+    // The framework's FLAC reader left-shifts negative samples, which the
+    // undefined-behaviour sanitizer stops on: the files hold positive ones only.
+    const SampleFunction positiveClick = [] (int c, int i) { return std::abs (decayingClick (c, i)); };
     const juce::WildcardFileFilter offered (VelmoraEditor::impulseResponsePatterns, {}, {});
     for (const auto& [kind, name] : kinds)
     {
         SCOPED_TRACE (name);
         const auto file = folder.file (name);
-        ASSERT_TRUE (writeAudioFile (file, kind, 2, 4800, 48000.0));
+        ASSERT_TRUE (writeAudioFile (file, kind, 2, 4800, 48000.0, positiveClick));
 
         EditorHarness h;
         VelmoraEditor::applyChosenImpulseResponse (safe (*h), file);
