@@ -32,6 +32,15 @@ std::string rowId (const juce::ValueTree& row)
 {
     return row["id"].toString().toStdString();
 }
+
+// The live row shows a value sent to its instance at once, so that the next
+// wheel step within the same timer tick starts from it; the next rebuild
+// replaces it with what the instance reports.
+void writeLiveValue (juce::ValueTree& row, int index, float value)
+{
+    if (row.isValid() && index >= 0 && index < kNumParameters)
+        row.setProperty (ParameterTable[(size_t) index].id, (double) value, nullptr);
+}
 } // namespace
 
 int VelmoraEditor::parameterIndexOf (const juce::String& id)
@@ -165,7 +174,11 @@ void VelmoraEditor::refreshInspector()
 
     // A file may hold any number here; only -1..15 name an item.
     const int artwork = row.getProperty ("artwork", -1);
-    artworkBox.setSelectedId (artwork >= -1 && artwork <= 15 ? artwork + 2 : 0, juce::dontSendNotification);
+    if (artworkBox.getSelectedId() == artworkItemShown)
+    {
+        artworkItemShown = artwork >= -1 && artwork <= 15 ? artwork + 2 : 0;
+        artworkBox.setSelectedId (artworkItemShown, juce::dontSendNotification);
+    }
 
     removeButton.setEnabled (! liveView && stageTree.getNumChildren() >= 2);
 
@@ -194,7 +207,9 @@ void VelmoraEditor::setSelectionParameterByIndex (int index, float value)
 {
     if (liveView)
     {
-        InstanceRegistry::get().setParameter (rowId (stageTree.getChild (selectedRow)), (std::uint32_t) index, value, true);
+        auto row = stageTree.getChild (selectedRow);
+        InstanceRegistry::get().setParameter (rowId (row), (std::uint32_t) index, value, true);
+        writeLiveValue (row, index, value);
         return;
     }
 
@@ -206,8 +221,10 @@ void VelmoraEditor::setSelectionParameter (const juce::String& id, float value)
 {
     if (liveView)
     {
-        InstanceRegistry::get().setParameter (rowId (stageTree.getChild (selectedRow)),
-                                              (std::uint32_t) parameterIndexOf (id), value, false);
+        auto row = stageTree.getChild (selectedRow);
+        const int index = parameterIndexOf (id);
+        InstanceRegistry::get().setParameter (rowId (row), (std::uint32_t) index, value, false);
+        writeLiveValue (row, index, value);
         return;
     }
 
@@ -220,11 +237,50 @@ void VelmoraEditor::setSelectionParameter (const juce::String& id, float value)
 
 void VelmoraEditor::setOwnParameterAsGesture (const juce::String& id, float value)
 {
-    if (auto* parameter = processor.parameters.getParameter (id))
+    const int index = parameterIndexOf (id);
+    if (index >= 0)
+        processor.setParameterByIndex (index, value);
+}
+
+void VelmoraEditor::commitPendingEdits()
+{
+    if (nameLabel.isBeingEdited())
+        nameLabel.hideEditor (false);
+    for (auto& slider : sliders)
+        slider.hideTextBox (false);
+}
+
+void VelmoraEditor::holdSelectionGesture (int index)
+{
+    if (! liveView)
     {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        parameter->endChangeGesture();
+        processor.beginParameterGesture (index);
+        heldGestures.push_back ({ {}, index });
+        return;
+    }
+
+    for (auto& id : InstanceRegistry::get().beginParameterGesture (rowId (stageTree.getChild (selectedRow)), (std::uint32_t) index, true))
+        heldGestures.push_back ({ std::move (id), index });
+}
+
+void VelmoraEditor::holdRowGesture (int row, int index)
+{
+    for (auto& id : InstanceRegistry::get().beginParameterGesture (rowId (stageTree.getChild (row)), (std::uint32_t) index, false))
+        heldGestures.push_back ({ std::move (id), index });
+}
+
+void VelmoraEditor::releaseHeldGestures()
+{
+    // Taken first: closing a gesture notifies the host, which may call back in.
+    const auto held = std::move (heldGestures);
+    heldGestures.clear();
+
+    for (const auto& gesture : held)
+    {
+        if (gesture.instanceId.empty())
+            processor.endParameterGesture (gesture.index);
+        else
+            InstanceRegistry::get().endParameterGesture (gesture.instanceId, (std::uint32_t) gesture.index);
     }
 }
 
