@@ -91,6 +91,8 @@ void VelmoraEditor::bindInspectorSection()
         auto& slider = sliders[k];
         attachments[k].reset();
         slider.onValueChange = nullptr;
+        slider.onDragStart = nullptr;
+        slider.onDragEnd = nullptr;
         // The attachment leaves its parameter's default behind for double clicks.
         slider.setDoubleClickReturnValue (false, 0.0);
 
@@ -102,7 +104,16 @@ void VelmoraEditor::bindInspectorSection()
         captions[k].setText (juce::String (spec.name).toUpperCase(), juce::dontSendNotification);
 
         if (liveView)
+        {
             slider.onValueChange = [this, k] { onInspectorSliderChanged ((int) k); };
+            // One drag (or one typed value) is one gesture on each instance it reaches.
+            slider.onDragStart = [this, k]
+            {
+                const int index = sliderParams[k];
+                holdRowGesture (selectedRow, index, inspectorPropagates (index));
+            };
+            slider.onDragEnd = [this] { releaseHeldGestures(); };
+        }
         else
             attachments[k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, spec.id, slider);
 
@@ -116,20 +127,22 @@ void VelmoraEditor::bindInspectorSection()
     refreshInspector();
 }
 
+bool VelmoraEditor::inspectorPropagates (int p) const
+{
+    // Scene-wide controls reach the whole group; the room controls only while
+    // this instance links them.
+    if (p == param::micX || p == param::micY || p == param::micZ
+        || p == param::globalWet || p == param::mode || p == param::micYaw)
+        return true;
+    return (p == param::decay || p == param::damping || p == param::size)
+        && processor.getRawParameter (param::groupLink) > 0.5f;
+}
+
 void VelmoraEditor::onInspectorSliderChanged (int slider)
 {
     const int p = sliderParams[(size_t) slider];
-
-    // Scene-wide controls reach the whole group; the room controls only while
-    // this instance links them.
-    bool propagate = p == param::micX || p == param::micY || p == param::micZ
-                  || p == param::globalWet || p == param::mode || p == param::micYaw;
-    if ((p == param::decay || p == param::damping || p == param::size)
-        && processor.getRawParameter (param::groupLink) > 0.5f)
-        propagate = true;
-
     const auto value = (float) sliders[(size_t) slider].getValue();
-    InstanceRegistry::get().setParameter (rowId (stageTree.getChild (selectedRow)), (std::uint32_t) p, value, propagate);
+    InstanceRegistry::get().setParameter (rowId (stageTree.getChild (selectedRow)), (std::uint32_t) p, value, inspectorPropagates (p));
 }
 
 void VelmoraEditor::refreshInspector()
@@ -259,13 +272,12 @@ void VelmoraEditor::holdSelectionGesture (int index)
         return;
     }
 
-    for (auto& id : InstanceRegistry::get().beginParameterGesture (rowId (stageTree.getChild (selectedRow)), (std::uint32_t) index, true))
-        heldGestures.push_back ({ std::move (id), index });
+    holdRowGesture (selectedRow, index, true);
 }
 
-void VelmoraEditor::holdRowGesture (int row, int index)
+void VelmoraEditor::holdRowGesture (int row, int index, bool propagate)
 {
-    for (auto& id : InstanceRegistry::get().beginParameterGesture (rowId (stageTree.getChild (row)), (std::uint32_t) index, false))
+    for (auto& id : InstanceRegistry::get().beginParameterGesture (rowId (stageTree.getChild (row)), (std::uint32_t) index, propagate))
         heldGestures.push_back ({ std::move (id), index });
 }
 

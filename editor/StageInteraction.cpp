@@ -98,8 +98,8 @@ void VelmoraEditor::mouseDown (const juce::MouseEvent& e)
     {
         for (const auto& entry : dragEntries)
         {
-            holdRowGesture (entry.row, param::x);
-            holdRowGesture (entry.row, param::depth);
+            holdRowGesture (entry.row, param::x, false);
+            holdRowGesture (entry.row, param::depth, false);
         }
     }
     else

@@ -78,10 +78,13 @@ public:
 
     // Drags hold one host gesture per parameter and instance from press to
     // release: on the instances a change of the selection's parameter reaches
-    // (as setSelectionParameterByIndex), or on one live row's instance.
+    // (as setSelectionParameterByIndex), or on a live row's instance and, with
+    // propagate, the rest of its scene group.
     void holdSelectionGesture (int index);
-    void holdRowGesture (int row, int index);
+    void holdRowGesture (int row, int index, bool propagate);
     void releaseHeldGestures();
+    // Whether a "DAW tracks" inspector change of parameter p reaches the whole scene group.
+    bool inspectorPropagates (int p) const;
     static juce::String formatInspectorValue (int parameterIndex, double step, double value);
     static double parseInspectorValue (int parameterIndex, const juce::String& text);
     void onInspectorSliderChanged (int slider);

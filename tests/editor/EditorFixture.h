@@ -204,9 +204,15 @@ public:
 
     void click (juce::Component& target, juce::Point<float> positionInTarget)
     {
-        const auto position = top.getLocalPoint (&target, positionInTarget);
-        send (position, juce::ModifierKeys::leftButtonModifier);
-        send (position, 0);
+        drag (target, { positionInTarget });
+    }
+
+    // Press at the first point, move through the others with the button held, release at the last.
+    void drag (juce::Component& target, const std::vector<juce::Point<float>>& path)
+    {
+        for (const auto& point : path)
+            send (top.getLocalPoint (&target, point), juce::ModifierKeys::leftButtonModifier);
+        send (top.getLocalPoint (&target, path.back()), 0);
     }
 
 private:

@@ -583,3 +583,37 @@ TEST (Inspector, APendingEditLandsOnTheRowItWasStartedOn)
         EXPECT_EQ (e.stageTree.getChild (first)["id"].toString(), firstId);
     }
 }
+
+TEST (Inspector, ASliderDragInDawModeIsOneGesturePerInstanceItReaches)
+{
+    // "Microphone": "micX" reaches the selected instance's whole scene group,
+    // "predelay" that instance alone.
+    struct Case { int slider; int index; bool wholeGroup; };
+    const Case cases[] { { 0, param::micX, true }, { 4, param::predelay, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (ParameterTable[(size_t) c.index].id);
+        VelmoraProcessor remote, groupMate;
+        EditorFixture f (EditorMode::dawTracks);
+        auto& e = f.editor();
+        e.stopTimer(); // ticks come from the test alone
+        showSection (e, 3);
+        e.sourceList.selectRow (rowOf (e, remote));
+        GestureSpy spy { &f.proc(), &remote, &groupMate };
+
+        DesktopClicks mouse (e);
+        auto& slider = e.sliders[(size_t) c.slider];
+        mouse.drag (slider, { { 40.0f, 14.0f }, { 70.0f, 14.0f }, { 100.0f, 14.0f }, { 130.0f, 14.0f } });
+        EXPECT_NE (remote.getRawParameter (c.index), ParameterTable[(size_t) c.index].defaultValue);
+
+        const std::pair<const VelmoraProcessor*, bool> instances[] {
+            { &remote, true }, { &groupMate, c.wholeGroup }, { &f.proc(), c.wholeGroup }
+        };
+        for (const auto& [instance, reached] : instances)
+        {
+            EXPECT_EQ (spy.begins (*instance, c.index), reached ? 1 : 0);
+            EXPECT_EQ (spy.ends (*instance, c.index), reached ? 1 : 0);
+            EXPECT_EQ (spy.totalBegins (*instance), reached ? 1 : 0);
+        }
+    }
+}
