@@ -141,7 +141,7 @@ run_rename() {
     rm -rf "$work/gui-session"
     cp -r "$work/saved-session" "$work/gui-session"
     python3 "$here/open_editor_window.py" "$work/gui-session/velmora.ardour"
-    timeout 240 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$here/rename_in_editor.sh" "$work/gui-session" "$new_name"
+    timeout 180 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$here/rename_in_editor.sh" "$work/gui-session" "$new_name"
 }
 attempt "renaming in the editor" run_rename || fail "typing into the editor in Ardour's window did not rename the source"
 echo "renamed by typing in Ardour's GUI: $new_name"

@@ -18,12 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-openbox >/dev/null 2>&1 &
-pids+=($!)
-ardour -n -a "$session/velmora.ardour" >"$session/../ardour-gui.log" 2>&1 &
-pids+=($!)
-
-# Polls `what` once a second for up to `seconds`.
+# Polls a command once a second for up to `seconds`.
 wait_for() {
     local seconds=$1; shift
     for _ in $(seq "$seconds"); do
@@ -33,9 +28,18 @@ wait_for() {
     return 1
 }
 
+# The window manager first: windows it finds already mapped behave otherwise.
+openbox >/dev/null 2>&1 &
+pids+=($!)
+has_window_manager() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_for 30 has_window_manager || { echo "the window manager did not start"; exit 1; }
+
+ardour -n -a "$session/velmora.ardour" >"$session/../ardour-gui.log" 2>&1 &
+pids+=($!)
+
 editor_window() { xdotool search --name 'Velmora.*\[VST3\]' 2>/dev/null | head -n 1; }
 has_editor_window() { [[ -n "$(editor_window)" ]]; }
-wait_for 120 has_editor_window || { echo "Ardour opened no editor window"; exit 1; }
+wait_for 90 has_editor_window || { echo "Ardour opened no editor window"; exit 1; }
 
 # The plug-in's own 1440 x 900 window inside Ardour's window, in screen pixels.
 editor_origin() {
@@ -59,8 +63,9 @@ sleep 1
 # Save from Ardour's own window, until the saved session holds the name.
 main=$(xdotool search --name ' - Ardour$' | head -n 1)
 saved() {
-    xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+s 2>/dev/null || true
+    timeout 5 xdotool windowactivate --sync "$main" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+s
     sleep 2
     python3 "$here/vst3_state.py" "$session/velmora.ardour" | grep -q "trackName=\"$name\""
 }
-wait_for 10 saved || { echo "the saved session does not hold the typed name"; exit 1; }
+wait_for 5 saved || { echo "the saved session does not hold the typed name"; exit 1; }
