@@ -186,10 +186,10 @@ public:
     const juce::Colour tealColour { 0xff204e4e };
     const juce::Colour mutedColour { 0xff637e73 };
 
+private:
     // The field open for typing (the source name or a slider's value box), or null.
     juce::TextEditor* openTextField();
 
-private:
     // Gives an open field the keyboard focus again, keeping what was selected in
     // it; false when the focus cannot be had.
     bool refocusTextField (juce::TextEditor& field);

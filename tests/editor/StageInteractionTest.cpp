@@ -517,8 +517,8 @@ TEST (StageInteraction, KeysTypedIntoAnOpenFieldReachItAfterTheHostTookItsFocus)
     {
         EditorHarness h;
         EditorInHostWindow host (*h);
-        auto& field = host.openFieldThenLoseItsFocus (c.label (*h));
-        ASSERT_FALSE (field.hasKeyboardFocus (false)) << c.field;
+        auto& label = c.label (*h);
+        ASSERT_FALSE (host.openFieldThenLoseItsFocus (label).hasKeyboardFocus (false)) << c.field;
         const auto before = h->instrumentScreenPosition (h->selectedRow);
 
         host.type ("0.47");
@@ -526,8 +526,11 @@ TEST (StageInteraction, KeysTypedIntoAnOpenFieldReachItAfterTheHostTookItsFocus)
         host.type ("5");
         host.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey));
 
-        EXPECT_EQ (field.getText(), "0.45") << c.field;
-        EXPECT_TRUE (field.hasKeyboardFocus (false)) << c.field;
+        // Still open, with the typed text and the focus; the source stayed.
+        auto* field = label.getCurrentTextEditor();
+        ASSERT_NE (field, nullptr) << c.field;
+        EXPECT_EQ (field->getText(), "0.45") << c.field;
+        EXPECT_TRUE (field->hasKeyboardFocus (false)) << c.field;
         EXPECT_TRUE (pointsNear (h->instrumentScreenPosition (h->selectedRow), before, 0.0f)) << c.field;
     }
 }
@@ -542,6 +545,7 @@ TEST (StageInteraction, AnOpenFieldTakesItsFocusBackOnTheNextTick)
         ASSERT_FALSE (field.hasKeyboardFocus (false)) << c.field;
         field.setHighlightedRegion ({ 1, 3 });
 
+        host.peer().grabFocus(); // the host's window has settled, with the plug-in's window focused
         h->timerCallback();
 
         EXPECT_TRUE (field.hasKeyboardFocus (false)) << c.field;
