@@ -1,0 +1,124 @@
+#include "PlanksPattern.h"
+
+#include <array>
+#include <cmath>
+
+namespace velmora
+{
+
+using namespace simd;
+
+namespace
+{
+// The terms that depend only on the board: its tint and where its seams across fall.
+// The floor spans boards 0 to 65; a margin covers the rest of any plausible surface.
+constexpr int kFirstBoard = -64;
+constexpr int kBoardCount = 256;
+
+float boardTint (float board) noexcept { return 0.96f + 0.045f * std::sin (13.7f * board); }
+float boardOffset (float board) noexcept { return std::fmod (1.34f * board, 3.8f); }
+
+struct BoardTable
+{
+    BoardTable() noexcept
+    {
+        for (int i = 0; i < kBoardCount; ++i)
+        {
+            const auto board = (float) (i + kFirstBoard);
+            tint[(size_t) i] = boardTint (board);
+            offset[(size_t) i] = boardOffset (board);
+        }
+    }
+
+    std::array<float, kBoardCount> tint {}, offset {};
+};
+
+const BoardTable& boardTable() noexcept
+{
+    static const BoardTable table;
+    return table;
+}
+
+I4 packLanes (F4 red, F4 green, F4 blue) noexcept
+{
+    const auto byte = [] (F4 v) { return _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (clamp01 (v), splat (255.0f)), splat (0.5f))); };
+    return _mm_or_si128 (_mm_set1_epi32 ((int) 0xff000000u),
+                         _mm_or_si128 (_mm_or_si128 (_mm_slli_epi32 (byte (red), 16), _mm_slli_epi32 (byte (green), 8)),
+                                       byte (blue)));
+}
+
+// Darker towards a seam, measured in pixels from it.
+F4 seamShade (F4 position, float period, F4 footprint, float atSeam, float gain) noexcept
+{
+    const auto u = remainder (position, period);
+    const auto distance = _mm_div_ps (_mm_min_ps (_mm_sub_ps (splat (period), u), u), footprint);
+    return _mm_add_ps (splat (atSeam), _mm_mul_ps (splat (gain), clamp01 (distance)));
+}
+} // namespace
+
+PlanksPattern::PlanksPattern (Vec3 lit, int viewHeight, bool grid, float roomSize) noexcept
+    : litRed (splat (lit.x)), litGreen (splat (lit.y)), litBlue (splat (lit.z)),
+      footprintScale (splat ((float) viewHeight * 1.25f)),
+      gridAcross (splat (roomSize)), gridAlong (splat (roomSize * 25.0f - 6.0f)),
+      showGrid (grid)
+{
+}
+
+I4 PlanksPattern::shade (F4 x, F4 z, F4 depth) const noexcept
+{
+    const auto board = floor (_mm_div_ps (_mm_add_ps (x, splat (10.5f)), splat (0.32f)));
+    const auto footprint = _mm_max_ps (_mm_div_ps (depth, footprintScale), splat (0.006f));
+
+    // The board's own terms from the table, or worked out for a board beyond it.
+    alignas (16) float boards[4], tint[4], offset[4];
+    _mm_store_ps (boards, board);
+    const auto& table = boardTable();
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto b = boards[k];
+        const auto i = b - (float) kFirstBoard;
+        if (i >= 0.0f && i < (float) kBoardCount)
+        {
+            tint[k] = table.tint[(size_t) i];
+            offset[k] = table.offset[(size_t) i];
+        }
+        else
+        {
+            tint[k] = boardTint (b);
+            offset[k] = boardOffset (b);
+        }
+    }
+
+    const auto seamX = seamShade (_mm_add_ps (x, splat (100.5f)), 0.32f, footprint, 0.83f, 0.17f);
+    const auto seamZ = seamShade (_mm_add_ps (_mm_load_ps (offset), _mm_add_ps (z, splat (100.0f))), 3.8f, footprint, 0.91f, 0.09f);
+    const auto edge = _mm_mul_ps (_mm_sub_ps (splat (10.5f), abs (x)), splat (0.8f));
+    const auto edgeShade = _mm_add_ps (splat (0.9f), _mm_mul_ps (splat (0.1f), clamp01 (edge)));
+
+    const auto waves = _mm_add_ps (_mm_mul_ps (splat (2.0f), sin (_mm_mul_ps (splat (1.9f), z))), _mm_mul_ps (splat (38.0f), x));
+    const auto grain = _mm_add_ps (_mm_mul_ps (splat (0.012f), sin (waves)),
+                                   _mm_mul_ps (splat (0.008f), sin (_mm_add_ps (_mm_mul_ps (splat (0.8f), z), _mm_mul_ps (splat (79.0f), x)))));
+    const auto shade = _mm_add_ps (grain, _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_load_ps (tint), seamX), seamZ), edgeShade));
+
+    auto red = _mm_mul_ps (shade, litRed);
+    auto green = _mm_mul_ps (shade, litGreen);
+    auto blue = _mm_mul_ps (shade, litBlue);
+
+    if (showGrid)
+    {
+        // Lines on the room's real metres, across and in depth.
+        const auto across = _mm_mul_ps (x, gridAcross);
+        const auto along = _mm_div_ps (_mm_mul_ps (gridAlong, _mm_add_ps (z, splat (9.0f))), splat (19.0f));
+        const auto onLine = _mm_or_ps (_mm_cmple_ps (distanceToInteger (across), splat (0.012f)),
+                                       _mm_cmple_ps (distanceToInteger (along), splat (0.012f)));
+        red = select (onLine, _mm_add_ps (_mm_mul_ps (red, splat (0.78f)), splat (0.1364f)), red);
+        green = select (onLine, _mm_add_ps (_mm_mul_ps (green, splat (0.78f)), splat (0.1584f)), green);
+        blue = select (onLine, _mm_add_ps (_mm_mul_ps (blue, splat (0.78f)), splat (0.1584f)), blue);
+    }
+
+    const auto dx = _mm_add_ps (x, splat (2.0f)), dz = _mm_sub_ps (z, splat (3.0f));
+    const auto reach = _mm_div_ps (_mm_add_ps (_mm_mul_ps (dx, dx), _mm_mul_ps (dz, dz)), splat (-70.0f));
+    const auto pool = _mm_add_ps (splat (0.96f), _mm_mul_ps (splat (0.12f), expNegative (reach)));
+    return packLanes (_mm_mul_ps (red, pool), _mm_mul_ps (green, pool), _mm_mul_ps (blue, pool));
+}
+
+} // namespace velmora

@@ -1,0 +1,101 @@
+#pragma once
+
+// Four-lane single-precision helpers on SSE2, the x86-64 baseline, so the same
+// code builds for every target without a run-time check. Accuracy is about one
+// part in 10^7 over the arguments the floor pattern meets; every function stays
+// finite and bounded for any finite input.
+
+#include <emmintrin.h>
+
+namespace velmora::simd
+{
+
+using F4 = __m128;
+using I4 = __m128i;
+
+inline F4 splat (float v) noexcept { return _mm_set1_ps (v); }
+
+// NaN maps to 0, as the scalar clamp does.
+inline F4 clamp01 (F4 v) noexcept { return _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), splat (1.0f)); }
+
+inline F4 select (F4 mask, F4 ifTrue, F4 ifFalse) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse));
+}
+
+inline I4 select (I4 mask, I4 ifTrue, I4 ifFalse) noexcept
+{
+    return _mm_or_si128 (_mm_and_si128 (mask, ifTrue), _mm_andnot_si128 (mask, ifFalse));
+}
+
+inline F4 abs (F4 v) noexcept { return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))); }
+
+// Exact for |v| < 2^31, like std::floor.
+inline F4 floor (F4 v) noexcept
+{
+    const auto t = _mm_cvtepi32_ps (_mm_cvttps_epi32 (v));
+    return _mm_sub_ps (t, _mm_and_ps (_mm_cmpgt_ps (t, v), splat (1.0f)));
+}
+
+// Distance to the nearest integer, for |v| < 2^31.
+inline F4 distanceToInteger (F4 v) noexcept { return abs (_mm_sub_ps (v, _mm_cvtepi32_ps (_mm_cvtps_epi32 (v)))); }
+
+// Remainder of a positive v after division by a positive period, within an ulp of
+// fmodf for v up to a few hundred periods: the period is split so that q * hi is exact.
+inline F4 remainder (F4 v, float period) noexcept
+{
+    const auto hi = (float) (int) (period * 4096.0f) / 4096.0f;
+    const auto lo = period - hi;
+    const auto q = floor (_mm_div_ps (v, splat (period)));
+    return _mm_sub_ps (_mm_sub_ps (v, _mm_mul_ps (q, splat (hi))), _mm_mul_ps (q, splat (lo)));
+}
+
+// Sine with the argument reduced by pi/2 in three parts (accurate for |x| up to
+// a few thousand), then a minimax polynomial on [-pi/4, pi/4].
+inline F4 sin (F4 x) noexcept
+{
+    const auto n = _mm_cvtps_epi32 (_mm_mul_ps (x, splat (0.63661977236758134f)));
+    const auto fn = _mm_cvtepi32_ps (n);
+    auto r = _mm_sub_ps (x, _mm_mul_ps (fn, splat (1.5703125f)));
+    r = _mm_sub_ps (r, _mm_mul_ps (fn, splat (4.837512969970703125e-4f)));
+    r = _mm_sub_ps (r, _mm_mul_ps (fn, splat (7.54978995489188216e-8f)));
+    const auto r2 = _mm_mul_ps (r, r);
+
+    auto s = _mm_add_ps (_mm_mul_ps (splat (-1.9515295891e-4f), r2), splat (8.3321608736e-3f));
+    s = _mm_add_ps (_mm_mul_ps (s, r2), splat (-1.6666654611e-1f));
+    s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, r2), r), r);
+
+    auto c = _mm_add_ps (_mm_mul_ps (splat (2.443315711809948e-5f), r2), splat (-1.388731625493765e-3f));
+    c = _mm_add_ps (_mm_mul_ps (c, r2), splat (4.166664568298827e-2f));
+    c = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (_mm_mul_ps (c, r2), r2), _mm_mul_ps (splat (0.5f), r2)), splat (1.0f));
+
+    // Quadrant: odd ones take the cosine, the upper two change sign.
+    const auto odd = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (n, _mm_set1_epi32 (1)), _mm_set1_epi32 (1)));
+    const auto sign = _mm_castsi128_ps (_mm_slli_epi32 (_mm_and_si128 (n, _mm_set1_epi32 (2)), 30));
+    const auto v = _mm_xor_ps (select (odd, c, s), sign);
+    return _mm_max_ps (_mm_min_ps (v, splat (1.0f)), splat (-1.0f));
+}
+
+// e^x for x <= 0, through 2^n times a polynomial on [-ln2/2, ln2/2]; tiny
+// arguments flush to 0.
+inline F4 expNegative (F4 x) noexcept
+{
+    x = _mm_max_ps (x, splat (-87.0f));
+    const auto n = _mm_cvtps_epi32 (_mm_mul_ps (x, splat (1.44269504088896341f)));
+    const auto fn = _mm_cvtepi32_ps (n);
+    auto r = _mm_sub_ps (x, _mm_mul_ps (fn, splat (0.693359375f)));
+    r = _mm_sub_ps (r, _mm_mul_ps (fn, splat (-2.12194440e-4f)));
+    const auto r2 = _mm_mul_ps (r, r);
+
+    auto p = _mm_add_ps (_mm_mul_ps (splat (1.9875691500e-4f), r), splat (1.3981999507e-3f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), splat (8.3334519073e-3f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), splat (4.1665795894e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), splat (1.6666665459e-1f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), splat (5.0000001201e-1f));
+    p = _mm_add_ps (_mm_add_ps (_mm_mul_ps (p, r2), r), splat (1.0f));
+
+    const auto scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23));
+    return _mm_mul_ps (p, scale);
+}
+
+} // namespace velmora::simd
