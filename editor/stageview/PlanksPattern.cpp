@@ -110,9 +110,9 @@ I4 PlanksPattern::shade (F4 x, F4 z, F4 depth) const noexcept
         const auto along = _mm_div_ps (_mm_mul_ps (gridAlong, _mm_add_ps (z, splat (9.0f))), splat (19.0f));
         const auto onLine = _mm_or_ps (_mm_cmple_ps (distanceToInteger (across), splat (0.012f)),
                                        _mm_cmple_ps (distanceToInteger (along), splat (0.012f)));
-        red = select (onLine, _mm_add_ps (_mm_mul_ps (red, splat (0.78f)), splat (0.1364f)), red);
-        green = select (onLine, _mm_add_ps (_mm_mul_ps (green, splat (0.78f)), splat (0.1584f)), green);
-        blue = select (onLine, _mm_add_ps (_mm_mul_ps (blue, splat (0.78f)), splat (0.1584f)), blue);
+        red = select (onLine, _mm_add_ps (_mm_mul_ps (red, splat (kGridKeep)), splat (kGridLine.x)), red);
+        green = select (onLine, _mm_add_ps (_mm_mul_ps (green, splat (kGridKeep)), splat (kGridLine.y)), green);
+        blue = select (onLine, _mm_add_ps (_mm_mul_ps (blue, splat (kGridKeep)), splat (kGridLine.z)), blue);
     }
 
     const auto dx = _mm_add_ps (x, splat (2.0f)), dz = _mm_sub_ps (z, splat (3.0f));

@@ -6,6 +6,11 @@
 namespace velmora
 {
 
+// Metre-grid lines keep this much of the floor's colour and add the rest of the
+// venue's dark teal, so they read on every wood, near and far.
+constexpr float kGridKeep = 0.4f;
+constexpr Vec3 kGridLine { 0.07f * (1.0f - kGridKeep), 0.16f * (1.0f - kGridKeep), 0.17f * (1.0f - kGridKeep) };
+
 // The floor-board pattern of the Planks material for four pixels at once:
 // boards 0.32 m wide and 3.8 m long, seams about one pixel wide at any distance,
 // a fine grain, the optional metre grid and the pool of light.

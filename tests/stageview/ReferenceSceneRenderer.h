@@ -4,8 +4,10 @@
 // pixel with the library's functions. The real renderer sets up once per
 // triangle and vectorises the floor; the tests hold its pictures to this one.
 // It can report which pixels show the floor, the one surface allowed to drift.
+// Its metre grid is shaded with the renderer's own line colour.
 
 #include "editor/stageview/InstrumentModels.h"
+#include "editor/stageview/PlanksPattern.h"
 #include "editor/stageview/SoftwareRenderer.h"
 #include "editor/stageview/VenueGeometry.h"
 
@@ -84,7 +86,7 @@ inline Vec3 planksColour (Vec3 lit, Vec3 p, float depth, int viewHeight, bool sh
         const auto gx = p.x * roomSize;
         const auto gz = (roomSize * 25.0f - 6.0f) * (p.z + 9.0f) / 19.0f;
         if (std::fabs (gx - std::round (gx)) <= 0.012f || std::fabs (gz - std::round (gz)) <= 0.012f)
-            rgb = rgb * 0.78f + Vec3 { 0.1364f, 0.1584f, 0.1584f };
+            rgb = rgb * kGridKeep + kGridLine;
     }
 
     const auto dx = p.x + 2.0f, dz = p.z - 3.0f;

@@ -180,7 +180,7 @@ TEST (SoftwareRenderer, FloorBoardsAtTheCentreOfOneTriangle)
                                      * (0.91 + 0.09 * clamp01 (std::min (3.8 - v, v) / f))
                                      * (0.9 + 0.1 * clamp01 ((10.5 - std::abs (x)) * 0.8));
     const double pool = 0.96 + 0.12 * std::exp (-((x + 2) * (x + 2) + (z - 3) * (z - 3)) / 70.0);
-    const double gridLine[3] = { 0.1364, 0.1584, 0.1584 };
+    const double gridLine[3] = { 0.07 * 0.6, 0.16 * 0.6, 0.17 * 0.6 };
 
     for (bool grid : { false, true })
     {
@@ -192,7 +192,7 @@ TEST (SoftwareRenderer, FloorBoardsAtTheCentreOfOneTriangle)
         {
             auto rgb = shade * d * base[i];
             if (grid)
-                rgb = rgb * 0.78 + gridLine[i];
+                rgb = rgb * 0.4 + gridLine[i];
             *channels[i] = byteOf (rgb * pool);
         }
 
@@ -433,6 +433,29 @@ TEST (SoftwareRenderer, FloorGridFollowsTheRoomMetres)
     const auto wood = bytes (pixel (off, 60, row));
     EXPECT_GT (wood.r, wood.g);
     EXPECT_GT (wood.g, wood.b);
+}
+
+TEST (SoftwareRenderer, PixelRowsAreCopiedWholeIntoStridedMemory)
+{
+    SceneBuffer buffer;
+    buffer.width = 3;
+    buffer.height = 2;
+    buffer.pixels = { 0xff010203u, 0xff040506u, 0xff070809u, 0xff0a0b0cu, 0xff0d0e0fu, 0xff101112u };
+
+    // Rows 16 bytes apart: the fourth word of each row is padding and stays as it was.
+    std::vector<uint32_t> memory (8, 0xdeadbeefu);
+    copyPixelRows (buffer, reinterpret_cast<uint8_t*> (memory.data()), 16);
+    EXPECT_EQ (memory, (std::vector<uint32_t> { 0xff010203u, 0xff040506u, 0xff070809u, 0xdeadbeefu,
+                                                0xff0a0b0cu, 0xff0d0e0fu, 0xff101112u, 0xdeadbeefu }));
+
+    // The first byte in memory is blue, as in an ARGB image on this machine.
+    EXPECT_EQ (reinterpret_cast<const uint8_t*> (memory.data())[0], 0x03);
+
+    // A buffer whose storage does not match its size writes nothing.
+    buffer.pixels.resize (4);
+    std::vector<uint32_t> untouched (8, 0u);
+    copyPixelRows (buffer, reinterpret_cast<uint8_t*> (untouched.data()), 16);
+    EXPECT_EQ (untouched, std::vector<uint32_t> (8, 0u));
 }
 
 } // namespace
