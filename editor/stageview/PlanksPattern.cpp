@@ -39,19 +39,11 @@ const BoardTable& boardTable() noexcept
     return table;
 }
 
-I4 packLanes (F4 red, F4 green, F4 blue) noexcept
-{
-    const auto byte = [] (F4 v) { return _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (clamp01 (v), splat (255.0f)), splat (0.5f))); };
-    return _mm_or_si128 (_mm_set1_epi32 ((int) 0xff000000u),
-                         _mm_or_si128 (_mm_or_si128 (_mm_slli_epi32 (byte (red), 16), _mm_slli_epi32 (byte (green), 8)),
-                                       byte (blue)));
-}
-
 // Darker towards a seam, measured in pixels from it.
-F4 seamShade (F4 position, float period, F4 footprint, float atSeam, float gain) noexcept
+F4 seamShade (F4 position, float period, F4 pixelsPerMetre, float atSeam, float gain) noexcept
 {
     const auto u = remainder (position, period);
-    const auto distance = _mm_div_ps (_mm_min_ps (_mm_sub_ps (splat (period), u), u), footprint);
+    const auto distance = _mm_mul_ps (_mm_min_ps (_mm_sub_ps (splat (period), u), u), pixelsPerMetre);
     return _mm_add_ps (splat (atSeam), _mm_mul_ps (splat (gain), clamp01 (distance)));
 }
 } // namespace
@@ -67,7 +59,8 @@ PlanksPattern::PlanksPattern (Vec3 lit, int viewHeight, bool grid, float roomSiz
 I4 PlanksPattern::shade (F4 x, F4 z, F4 depth) const noexcept
 {
     const auto board = floor (_mm_div_ps (_mm_add_ps (x, splat (10.5f)), splat (0.32f)));
-    const auto footprint = _mm_max_ps (_mm_div_ps (depth, footprintScale), splat (0.006f));
+    // One over the world length of a pixel, which is at least 6 mm.
+    const auto pixelsPerMetre = _mm_min_ps (_mm_div_ps (footprintScale, depth), splat (1.0f / 0.006f));
 
     // The board's own terms from the table, or worked out for a board beyond it.
     alignas (16) float boards[4], tint[4], offset[4];
@@ -89,8 +82,8 @@ I4 PlanksPattern::shade (F4 x, F4 z, F4 depth) const noexcept
         }
     }
 
-    const auto seamX = seamShade (_mm_add_ps (x, splat (100.5f)), 0.32f, footprint, 0.83f, 0.17f);
-    const auto seamZ = seamShade (_mm_add_ps (_mm_load_ps (offset), _mm_add_ps (z, splat (100.0f))), 3.8f, footprint, 0.91f, 0.09f);
+    const auto seamX = seamShade (_mm_add_ps (x, splat (100.5f)), 0.32f, pixelsPerMetre, 0.83f, 0.17f);
+    const auto seamZ = seamShade (_mm_add_ps (_mm_load_ps (offset), _mm_add_ps (z, splat (100.0f))), 3.8f, pixelsPerMetre, 0.91f, 0.09f);
     const auto edge = _mm_mul_ps (_mm_sub_ps (splat (10.5f), abs (x)), splat (0.8f));
     const auto edgeShade = _mm_add_ps (splat (0.9f), _mm_mul_ps (splat (0.1f), clamp01 (edge)));
 
@@ -116,9 +109,9 @@ I4 PlanksPattern::shade (F4 x, F4 z, F4 depth) const noexcept
     }
 
     const auto dx = _mm_add_ps (x, splat (2.0f)), dz = _mm_sub_ps (z, splat (3.0f));
-    const auto reach = _mm_div_ps (_mm_add_ps (_mm_mul_ps (dx, dx), _mm_mul_ps (dz, dz)), splat (-70.0f));
+    const auto reach = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (dx, dx), _mm_mul_ps (dz, dz)), splat (-1.0f / 70.0f));
     const auto pool = _mm_add_ps (splat (0.96f), _mm_mul_ps (splat (0.12f), expNegative (reach)));
-    return packLanes (_mm_mul_ps (red, pool), _mm_mul_ps (green, pool), _mm_mul_ps (blue, pool));
+    return packColours (_mm_mul_ps (red, pool), _mm_mul_ps (green, pool), _mm_mul_ps (blue, pool));
 }
 
 } // namespace velmora

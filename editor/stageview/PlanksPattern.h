@@ -25,7 +25,7 @@ public:
 
 private:
     simd::F4 litRed {}, litGreen {}, litBlue {};
-    simd::F4 footprintScale {}; // view depth to world length of one pixel
+    simd::F4 footprintScale {}; // pixels per metre at a view depth of 1
     simd::F4 gridAcross {}, gridAlong {};
     bool showGrid = false;
 };

@@ -41,12 +41,14 @@ inline F4 floor (F4 v) noexcept
 inline F4 distanceToInteger (F4 v) noexcept { return abs (_mm_sub_ps (v, _mm_cvtepi32_ps (_mm_cvtps_epi32 (v)))); }
 
 // Remainder of a positive v after division by a positive period, within an ulp of
-// fmodf for v up to a few hundred periods: the period is split so that q * hi is exact.
+// fmodf for v up to a few hundred periods: the period is split so that q * hi is
+// exact. Next to a multiple of the period the result may land a hair below 0 or
+// at the period instead, which is the same distance to the nearest multiple.
 inline F4 remainder (F4 v, float period) noexcept
 {
     const auto hi = (float) (int) (period * 4096.0f) / 4096.0f;
     const auto lo = period - hi;
-    const auto q = floor (_mm_div_ps (v, splat (period)));
+    const auto q = floor (_mm_mul_ps (v, splat (1.0f / period)));
     return _mm_sub_ps (_mm_sub_ps (v, _mm_mul_ps (q, splat (hi))), _mm_mul_ps (q, splat (lo)));
 }
 
@@ -96,6 +98,23 @@ inline F4 expNegative (F4 x) noexcept
 
     const auto scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23));
     return _mm_mul_ps (p, scale);
+}
+
+// Opaque ARGB words, each channel clamped to 0..1 (NaN to 0), times 255, plus a
+// half, truncated: lane for lane what packColour makes of one colour.
+inline I4 packColours (F4 red, F4 green, F4 blue) noexcept
+{
+    const auto byte = [] (F4 v) { return _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (clamp01 (v), splat (255.0f)), splat (0.5f))); };
+    return _mm_or_si128 (_mm_set1_epi32 ((int) 0xff000000u),
+                         _mm_or_si128 (_mm_or_si128 (_mm_slli_epi32 (byte (red), 16), _mm_slli_epi32 (byte (green), 8)),
+                                       byte (blue)));
+}
+
+// A channel of ARGB words as 0..1, as the byte divided by 255.
+inline F4 channel (I4 argb, int shift) noexcept
+{
+    const auto bytes = _mm_and_si128 (_mm_srli_epi32 (argb, shift), _mm_set1_epi32 (0xff));
+    return _mm_div_ps (_mm_cvtepi32_ps (bytes), splat (255.0f));
 }
 
 } // namespace velmora::simd

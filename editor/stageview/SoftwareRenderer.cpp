@@ -10,6 +10,8 @@
 namespace velmora
 {
 
+using namespace simd;
+
 namespace
 {
 // Written out rather than fmin/fmax, which are library calls in the per-pixel loop.
@@ -18,13 +20,6 @@ float clamp01 (float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0
 
 // NaN becomes 0 rather than an undefined integer conversion.
 uint32_t channelByte (float v) noexcept { return (uint32_t) (clamp01 (v) * 255.0f + 0.5f); }
-
-Vec3 pixelColour (uint32_t argb) noexcept
-{
-    return { (float) ((argb >> 16) & 0xffu) / 255.0f,
-             (float) ((argb >> 8) & 0xffu) / 255.0f,
-             (float) (argb & 0xffu) / 255.0f };
-}
 
 // Flat shading, once per triangle: two point lights, the normal turned to the eye.
 Vec3 litColour (const SceneTriangle& triangle, Vec3 eye) noexcept
@@ -58,6 +53,70 @@ bool isFinite (const ProjectedPoint& p) noexcept
     return std::isfinite (p.x) && std::isfinite (p.y) && std::isfinite (p.depth);
 }
 
+// More than the single-precision error of any weight numerator of the coverage
+// test, (xa - px)(yb - py) - (ya - py)(xb - px), for pixels in the triangle's box.
+double numeratorTolerance (const ProjectedPoint& p0, const ProjectedPoint& p1, const ProjectedPoint& p2, float area) noexcept
+{
+    const auto extent = [] (float a, float b, float c)
+    { return (double) std::max ({ a, b, c }) - (double) std::min ({ a, b, c }) + 2.0; };
+    const auto reach = 2.0 * extent (p0.x, p1.x, p2.x) * extent (p0.y, p1.y, p2.y);
+    return 32.0 * 0x1.0p-24 * (reach + std::fabs ((double) area));
+}
+
+// In perspective, how near a triangle can come at a pixel, found without dividing.
+// The inverse depth is a plane over the screen; the single-precision weights stray
+// from it by at most the slack worked out here. Groups of pixels whose stored
+// depths are all nearer than that are passed over before any division; the others
+// are evaluated exactly as always, so this only saves work.
+class NearestDepthBound
+{
+public:
+    NearestDepthBound() noexcept = default;
+    NearestDepthBound (const ProjectedPoint& p0, const ProjectedPoint& p1, const ProjectedPoint& p2, float area,
+                       double tolerance, float columns, float rows) noexcept
+    {
+        const double x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y, a = area;
+        const double d0 = p0.depth, d1 = p1.depth, d2 = p2.depth;
+
+        // Each weight's numerator as k + u px + v py; the third makes up the area.
+        const double k0 = x1 * y2 - y1 * x2, u0 = y1 - y2, v0 = x2 - x1;
+        const double k1 = y0 * x2 - x0 * y2, u1 = y2 - y0, v1 = x0 - x2;
+        const double k2 = a - k0 - k1, u2 = -u0 - u1, v2 = -v0 - v1;
+        const double c0 = 1.0 / (a * d0), c1 = 1.0 / (a * d1), c2 = 1.0 / (a * d2);
+        offset = c0 * k0 + c1 * k1 + c2 * k2;
+        const auto slope = c0 * u0 + c1 * u1 + c2 * u2;
+        rowSlope = c0 * v0 + c1 * v1 + c2 * v2;
+
+        // A weight strays by its numerator's error over the area plus its own rounding;
+        // the third, one minus the other two, by both of theirs. The sums and the
+        // plane's own evaluation in float add a few roundings more.
+        const auto weightError = tolerance / std::fabs (a) + 0x1.0p-23;
+        const auto inverseError = (4.0 * weightError + 0x1.0p-21) / std::min ({ d0, d1, d2 });
+        const auto evaluationError = 8.0 * 0x1.0p-24
+                                   * (std::fabs (offset) + std::fabs (slope) * ((double) columns + 4.0)
+                                      + std::fabs (rowSlope) * ((double) rows + 1.0));
+        slack = (inverseError + evaluationError) * 1.01 + 1.0e-30;
+        columnSlope = _mm_set1_ps ((float) slope);
+        usable = std::isfinite (offset) && std::isfinite (slope) && std::isfinite (rowSlope) && std::isfinite (slack);
+    }
+
+    bool usable = false;
+
+    // The plane plus its slack at the start of a row, and its step across.
+    F4 rowStart (float py) const noexcept { return _mm_set1_ps ((float) (offset + rowSlope * (double) py + slack)); }
+
+    // True when every lane's stored depth (plus bias) is nearer than the triangle can be.
+    bool hidden (F4 start, F4 px, F4 storedPlusBias) const noexcept
+    {
+        const auto largestInverse = _mm_add_ps (start, _mm_mul_ps (columnSlope, px));
+        return _mm_movemask_ps (_mm_cmplt_ps (_mm_mul_ps (storedPlusBias, largestInverse), _mm_set1_ps (0.9999f))) == 0xf;
+    }
+
+private:
+    double offset = 0, rowSlope = 0, slack = 0;
+    F4 columnSlope {};
+};
+
 // The columns of one row that the coverage test could accept. Long thin triangles
 // have bounding boxes many times their area, so the test is run only between these.
 // Each edge's bound is a linear function of the row, set up once in double with a
@@ -70,10 +129,7 @@ public:
                    float left, float right) noexcept
         : left (left), right (right)
     {
-        const auto extent = [] (float a, float b, float c)
-        { return (double) std::max ({ a, b, c }) - (double) std::min ({ a, b, c }) + 2.0; };
-        const auto reach = 2.0 * extent (p0.x, p1.x, p2.x) * extent (p0.y, p1.y, p2.y);
-        const auto tolerance = 32.0 * 0x1.0p-24 * (reach + std::fabs ((double) area));
+        const auto tolerance = numeratorTolerance (p0, p1, p2, area);
 
         // Each weight's numerator is (xa - px)(yb - py) - (ya - py)(xb - px) for one edge;
         // times the area's sign it is a0 + a1 py + b px, and must not be clearly negative.
@@ -167,7 +223,6 @@ const std::array<int32_t, 256>& toneTable() noexcept
 
 namespace
 {
-using namespace simd;
 
 // Triangles are cut where they come closer to the eye than this.
 constexpr float kNearDepth = 0.5f;
@@ -269,6 +324,8 @@ void fillTriangle (const RasterContext& context, const Corner& c0, const Corner&
     // Narrow boxes are tested whole: their rows are a group or two anyway.
     const auto narrow = right - left < 16.0f;
     const auto spans = narrow ? std::optional<CoverageSpans>() : CoverageSpans (p0, p1, p2, area, left, right);
+    const auto bound = perspective ? NearestDepthBound (p0, p1, p2, area, numeratorTolerance (p0, p1, p2, area), right, bottom)
+                                   : NearestDepthBound {};
 
     const auto x0 = splat (p0.x), x1 = splat (p1.x), x2 = splat (p2.x);
     const auto d0 = splat (p0.depth), d1 = splat (p1.depth), d2 = splat (p2.depth);
@@ -287,6 +344,7 @@ void fillTriangle (const RasterContext& context, const Corner& c0, const Corner&
             continue;
 
         const auto below0 = splat (p0.y - py), below1 = splat (p1.y - py), below2 = splat (p2.y - py);
+        const auto boundStart = bound.usable ? bound.rowStart (py) : F4 {};
         const auto row = (size_t) y * (size_t) width;
         auto* const pixelRow = buffer.pixels.data() + row;
         auto* const depthRow = buffer.depth.data() + row;
@@ -310,6 +368,11 @@ void fillTriangle (const RasterContext& context, const Corner& c0, const Corner&
             }
 
             const auto px = _mm_add_ps (splat ((float) x), columnCentres);
+            const auto stored = _mm_loadu_ps (depths);
+            const auto storedPlusBias = _mm_add_ps (stored, bias);
+            if (bound.usable && bound.hidden (boundStart, px, storedPlusBias))
+                continue;
+
             const auto left1 = _mm_sub_ps (x1, px), left2 = _mm_sub_ps (x2, px), left0 = _mm_sub_ps (x0, px);
             auto w0 = _mm_div_ps (_mm_sub_ps (_mm_mul_ps (left1, below2), _mm_mul_ps (below1, left2)), areaV);
             auto w1 = _mm_div_ps (_mm_sub_ps (_mm_mul_ps (below0, left2), _mm_mul_ps (left0, below2)), areaV);
@@ -332,8 +395,7 @@ void fillTriangle (const RasterContext& context, const Corner& c0, const Corner&
                 depth = _mm_add_ps (_mm_add_ps (_mm_mul_ps (w0, d0), _mm_mul_ps (w1, d1)), _mm_mul_ps (w2, d2));
             }
 
-            const auto stored = _mm_loadu_ps (depths);
-            covered = _mm_and_ps (covered, _mm_cmplt_ps (depth, _mm_add_ps (stored, bias)));
+            covered = _mm_and_ps (covered, _mm_cmplt_ps (depth, storedPlusBias));
             const auto drawn = _mm_movemask_ps (covered);
             if (drawn == 0)
                 continue;
@@ -366,30 +428,29 @@ void fillTriangle (const RasterContext& context, const Corner& c0, const Corner&
                 }
                 else
                 {
-                    alignas (16) float xs[4], ys[4], zs[4];
-                    alignas (16) uint32_t shaded[4];
+                    // The ripple keeps the library's sine: the slats must not move.
+                    alignas (16) float xs[4], ys[4], zs[4], shades[4];
                     _mm_store_ps (xs, wx);
                     _mm_store_ps (ys, along (a.y, b.y, c.y));
                     _mm_store_ps (zs, wz);
                     for (int k = 0; k < 4; ++k)
                     {
                         const Vec3 p { xs[k], ys[k], zs[k] };
-                        const auto shade = ((drawn >> k) & 1) == 0 ? 0.0f
-                                         : 0.018f * std::sin (34.0f * p.y + 3.0f * p.x + 2.0f * p.z)
-                                               + 0.93f + 0.07f * clamp01 (p.y);
-                        shaded[k] = packColour (shade * lit);
+                        shades[k] = ((drawn >> k) & 1) == 0 ? 0.0f
+                                  : 0.018f * std::sin (34.0f * p.y + 3.0f * p.x + 2.0f * p.z)
+                                        + 0.93f + 0.07f * clamp01 (p.y);
                     }
-                    colour = _mm_load_si128 (reinterpret_cast<const __m128i*> (shaded));
+                    const auto shade = _mm_load_ps (shades);
+                    colour = packColours (_mm_mul_ps (shade, splat (lit.x)), _mm_mul_ps (shade, splat (lit.y)),
+                                          _mm_mul_ps (shade, splat (lit.z)));
                 }
             }
             else if (translucent)
             {
-                alignas (16) uint32_t blended[4];
-                _mm_store_si128 (reinterpret_cast<__m128i*> (blended), old);
-                for (int k = 0; k < 4; ++k)
-                    if (((drawn >> k) & 1) != 0)
-                        blended[k] = packColour (pixelColour (blended[k]) * (1.0f - alpha) + lit * alpha);
-                colour = _mm_load_si128 (reinterpret_cast<const __m128i*> (blended));
+                const auto keep = splat (1.0f - alpha);
+                const auto blend = [&] (int shift, float litChannel)
+                { return _mm_add_ps (_mm_mul_ps (channel (old, shift), keep), splat (litChannel * alpha)); };
+                colour = packColours (blend (16, lit.x), blend (8, lit.y), blend (0, lit.z));
             }
 
             const auto mask = _mm_castps_si128 (covered);
