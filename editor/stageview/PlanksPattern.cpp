@@ -1,6 +1,7 @@
 #include "PlanksPattern.h"
 
 #include <array>
+#include <cstdint>
 #include <cmath>
 
 namespace velmora
@@ -63,22 +64,29 @@ I4 PlanksPattern::shade (F4 x, F4 z, F4 depth) const noexcept
     const auto pixelsPerMetre = _mm_min_ps (_mm_div_ps (footprintScale, depth), splat (1.0f / 0.006f));
 
     // The board's own terms from the table, or worked out for a board beyond it.
-    alignas (16) float boards[4], tint[4], offset[4];
-    _mm_store_ps (boards, board);
+    alignas (16) float tint[4], offset[4];
+    alignas (16) int32_t index[4];
     const auto& table = boardTable();
-    for (int k = 0; k < 4; ++k)
+    const auto indices = _mm_sub_epi32 (_mm_cvttps_epi32 (board), _mm_set1_epi32 (kFirstBoard));
+    const auto outside = _mm_or_si128 (_mm_cmplt_epi32 (indices, _mm_setzero_si128()),
+                                       _mm_cmpgt_epi32 (indices, _mm_set1_epi32 (kBoardCount - 1)));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (index), indices);
+    if (_mm_movemask_epi8 (outside) == 0)
     {
-        const auto b = boards[k];
-        const auto i = b - (float) kFirstBoard;
-        if (i >= 0.0f && i < (float) kBoardCount)
+        for (int k = 0; k < 4; ++k)
         {
-            tint[k] = table.tint[(size_t) i];
-            offset[k] = table.offset[(size_t) i];
+            tint[k] = table.tint[(size_t) index[k]];
+            offset[k] = table.offset[(size_t) index[k]];
         }
-        else
+    }
+    else
+    {
+        alignas (16) float boards[4];
+        _mm_store_ps (boards, board);
+        for (int k = 0; k < 4; ++k)
         {
-            tint[k] = boardTint (b);
-            offset[k] = boardOffset (b);
+            tint[k] = boardTint (boards[k]);
+            offset[k] = boardOffset (boards[k]);
         }
     }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // Four-lane single-precision helpers on SSE2, the x86-64 baseline, so the same
-// code builds for every target without a run-time check. Accuracy is about one
-// part in 10^7 over the arguments the floor pattern meets; every function stays
-// finite and bounded for any finite input.
+// code builds for every target without a run-time check. Each is accurate to a
+// few parts in 10^6 or better over the arguments the floor pattern meets, and
+// stays finite and bounded for any finite input.
 
 #include <emmintrin.h>
 
@@ -52,30 +52,25 @@ inline F4 remainder (F4 v, float period) noexcept
     return _mm_sub_ps (_mm_sub_ps (v, _mm_mul_ps (q, splat (hi))), _mm_mul_ps (q, splat (lo)));
 }
 
-// Sine with the argument reduced by pi/2 in three parts (accurate for |x| up to
-// a few thousand), then a minimax polynomial on [-pi/4, pi/4].
+// Sine with the argument reduced by pi in three parts, then an odd polynomial on
+// [-pi/2, pi/2]: within 4e-6 of the true value for |x| up to a thousand.
 inline F4 sin (F4 x) noexcept
 {
-    const auto n = _mm_cvtps_epi32 (_mm_mul_ps (x, splat (0.63661977236758134f)));
+    const auto n = _mm_cvtps_epi32 (_mm_mul_ps (x, splat (0.31830988618379067f)));
     const auto fn = _mm_cvtepi32_ps (n);
-    auto r = _mm_sub_ps (x, _mm_mul_ps (fn, splat (1.5703125f)));
-    r = _mm_sub_ps (r, _mm_mul_ps (fn, splat (4.837512969970703125e-4f)));
-    r = _mm_sub_ps (r, _mm_mul_ps (fn, splat (7.54978995489188216e-8f)));
+    auto r = _mm_sub_ps (x, _mm_mul_ps (fn, splat (3.140625f)));
+    r = _mm_sub_ps (r, _mm_mul_ps (fn, splat (9.67502593994140625e-4f)));
+    r = _mm_sub_ps (r, _mm_mul_ps (fn, splat (1.509957990978376432e-7f)));
     const auto r2 = _mm_mul_ps (r, r);
 
-    auto s = _mm_add_ps (_mm_mul_ps (splat (-1.9515295891e-4f), r2), splat (8.3321608736e-3f));
-    s = _mm_add_ps (_mm_mul_ps (s, r2), splat (-1.6666654611e-1f));
-    s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, r2), r), r);
+    auto p = _mm_add_ps (_mm_mul_ps (splat (2.7525562e-6f), r2), splat (-1.9840874e-4f));
+    p = _mm_add_ps (_mm_mul_ps (p, r2), splat (8.3333310e-3f));
+    p = _mm_add_ps (_mm_mul_ps (p, r2), splat (-1.6666667e-1f));
+    p = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, r2), r), r);
 
-    auto c = _mm_add_ps (_mm_mul_ps (splat (2.443315711809948e-5f), r2), splat (-1.388731625493765e-3f));
-    c = _mm_add_ps (_mm_mul_ps (c, r2), splat (4.166664568298827e-2f));
-    c = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (_mm_mul_ps (c, r2), r2), _mm_mul_ps (splat (0.5f), r2)), splat (1.0f));
-
-    // Quadrant: odd ones take the cosine, the upper two change sign.
-    const auto odd = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (n, _mm_set1_epi32 (1)), _mm_set1_epi32 (1)));
-    const auto sign = _mm_castsi128_ps (_mm_slli_epi32 (_mm_and_si128 (n, _mm_set1_epi32 (2)), 30));
-    const auto v = _mm_xor_ps (select (odd, c, s), sign);
-    return _mm_max_ps (_mm_min_ps (v, splat (1.0f)), splat (-1.0f));
+    // An odd multiple of pi turns the sign.
+    const auto sign = _mm_castsi128_ps (_mm_slli_epi32 (n, 31));
+    return _mm_max_ps (_mm_min_ps (_mm_xor_ps (p, sign), splat (1.0f)), splat (-1.0f));
 }
 
 // e^x for x <= 0, through 2^n times a polynomial on [-ln2/2, ln2/2]; tiny
