@@ -85,8 +85,8 @@ void renderScene (SceneBuffer& buffer, const StageCamera& camera, const std::vec
     const RasterContext context (buffer, camera, showGrid, roomSize);
     const auto eye = context.basis.eye;
 
-    // Opaque surfaces meet at distinct depths here, so the order between those
-    // above and those under the floor does not change the picture.
+    // Only surfaces at exactly equal depth could tell this order from the list's,
+    // and nothing under the floor meets anything above it except along a line.
     for (const auto& triangle : list)
         if (triangle.material != Translucent && ! underTheFloor (triangle, eye))
             rasterizeTriangle (context, triangle);

@@ -92,12 +92,13 @@ public:
         // plane's own evaluation in float add a few roundings more.
         const auto weightError = tolerance / std::fabs (a) + 0x1.0p-23;
         const auto inverseError = (4.0 * weightError + 0x1.0p-21) / std::min ({ d0, d1, d2 });
-        const auto evaluationError = 8.0 * 0x1.0p-24
-                                   * (std::fabs (offset) + std::fabs (slope) * ((double) columns + 4.0)
-                                      + std::fabs (rowSlope) * ((double) rows + 1.0));
-        slack = (inverseError + evaluationError) * 1.01 + 1.0e-30;
+        const auto magnitude = std::fabs (offset) + std::fabs (slope) * ((double) columns + 4.0)
+                             + std::fabs (rowSlope) * ((double) rows + 1.0);
+        slack = (inverseError + 8.0 * 0x1.0p-24 * magnitude) * 1.01 + 1.0e-30;
         columnSlope = _mm_set1_ps ((float) slope);
-        usable = std::isfinite (offset) && std::isfinite (slope) && std::isfinite (rowSlope) && std::isfinite (slack);
+
+        // Far from float's range limits, so no term of the evaluation can overflow.
+        usable = magnitude + slack < 1.0e30;
     }
 
     bool usable = false;
