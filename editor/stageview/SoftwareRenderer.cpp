@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 namespace velmora
 {
@@ -126,10 +125,15 @@ private:
 class CoverageSpans
 {
 public:
+    // With wholeRows, every row is tested across the whole box: for narrow boxes
+    // a row is a group or two anyway.
     CoverageSpans (const ProjectedPoint& p0, const ProjectedPoint& p1, const ProjectedPoint& p2, float area,
-                   float left, float right) noexcept
-        : left (left), right (right)
+                   float left, float right, bool wholeRows) noexcept
+        : left (left), right (right), wholeRows (wholeRows)
     {
+        if (wholeRows)
+            return;
+
         const auto tolerance = numeratorTolerance (p0, p1, p2, area);
 
         // Each weight's numerator is (xa - px)(yb - py) - (ya - py)(xb - px) for one edge;
@@ -154,6 +158,13 @@ public:
     // False when no pixel of the row can be covered.
     bool columns (float py, int& first, int& last) const noexcept
     {
+        if (wholeRows)
+        {
+            first = (int) left;
+            last = (int) right;
+            return true;
+        }
+
         const auto y = (double) py;
         for (int i = 0; i < levelCount; ++i)
             if (level[i].at (y) < 0.0)
@@ -194,6 +205,7 @@ private:
     Line lower[3], upper[3], level[3];
     int lowerCount = 0, upperCount = 0, levelCount = 0;
     float left, right;
+    bool wholeRows;
 };
 } // namespace
 
@@ -322,9 +334,7 @@ void fillTriangle (const RasterContext& context, const Corner& c0, const Corner&
     const auto bias = splat (translucent ? 0.002f : 0.0f);
     const auto alpha = triangle.alpha;
     const auto perspective = ! context.camera.topView;
-    // Narrow boxes are tested whole: their rows are a group or two anyway.
-    const auto narrow = right - left < 16.0f;
-    const auto spans = narrow ? std::optional<CoverageSpans>() : CoverageSpans (p0, p1, p2, area, left, right);
+    const CoverageSpans spans (p0, p1, p2, area, left, right, right - left < 16.0f);
     const auto bound = perspective ? NearestDepthBound (p0, p1, p2, area, numeratorTolerance (p0, p1, p2, area), right, bottom)
                                    : NearestDepthBound {};
 
@@ -340,8 +350,8 @@ void fillTriangle (const RasterContext& context, const Corner& c0, const Corner&
     for (auto y = (int) top; y <= (int) bottom; ++y)
     {
         const auto py = (float) y + 0.5f;
-        auto first = (int) left, last = (int) right;
-        if (spans && ! spans->columns (py, first, last))
+        int first = 0, last = -1;
+        if (! spans.columns (py, first, last))
             continue;
 
         const auto below0 = splat (p0.y - py), below1 = splat (p1.y - py), below2 = splat (p2.y - py);
