@@ -45,6 +45,15 @@ void appendItemKey (std::vector<float>& key, const StageItem& item)
                              flag (item.selected), flag (item.assigned), flag (item.showField) });
 }
 
+// A row's "x" or "depth"; one that is not a finite number (a row read from a
+// file may hold "nan") takes the neutral place the renderer draws it at, so
+// the scene key stays comparable and the picture is not rendered on every paint.
+float placeValue (const juce::ValueTree& row, const char* id, float neutral)
+{
+    const auto value = (float) row.getProperty (id, (double) neutral);
+    return std::isfinite (value) ? value : neutral;
+}
+
 bool keysDiffer (const std::vector<float>& a, const std::vector<float>& b)
 {
     if (a.size() != b.size())
@@ -88,8 +97,8 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         };
 
         StageItem item;
-        item.x = (float) row.getProperty ("x", 0.0);
-        item.depth = (float) row.getProperty ("depth", 0.5);
+        item.x = placeValue (row, "x", item.x);
+        item.depth = placeValue (row, "depth", item.depth);
         item.height = displayHeight (i) + 0.4f;
         item.pitch = value ("pitch", param::pitch, 0.0f);
         item.roll = value ("roll", param::roll, 0.0f);
@@ -220,6 +229,10 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         const float anchorX = anchor.x + stageRect.getX();
         const float anchorY = anchor.y + stageRect.getY();
         const auto leaderEnd = instrumentScreenPosition (rowIndex);
+        // A row without a finite place of its own keeps its model at the neutral
+        // place but gets no tag: nothing on screen points at it.
+        if (! std::isfinite (leaderEnd.x) || ! std::isfinite (leaderEnd.y))
+            continue;
 
         const auto name = row.getProperty ("name").toString();
         const float tagWidth = juce::jlimit (64.0f, 148.0f, (float) name.length() * 5.6f + 18.0f);
