@@ -276,10 +276,10 @@ void VelmoraEditor::resized()
     removeButton.setBounds (1280, 782, 140, 30);
     statusLabel.setBounds (240, 822, 865, 20);
 
-    // The face scales as one picture; the resizer corner stays in window pixels.
+    // The face scales as one picture; the resizer corner and the tooltips stay in window pixels.
     const auto scale = juce::AffineTransform::scale (uiScale);
     for (auto* child : getChildren())
-        if (child != resizableCorner.get())
+        if (child != resizableCorner.get() && child != &tooltipWindow)
             child->setTransform (scale);
 }
 

@@ -17,6 +17,38 @@ constexpr float kTagHeight = 19.0f;
 constexpr float kTagStep = 21.0f;
 constexpr int kMaxTagMoves = 4;
 constexpr float kTagInset = 3.0f;
+constexpr float kPeakRingWidth = 1.2f;
+constexpr float kPlatePadding = 5.0f;
+const juce::Colour kPlateColour { 0xe0171b1e }; // the stage background, nearly opaque
+
+// Mean brightness (0..1) of the rendered picture under an area of the stage
+// (design pixels); 0 where the picture has nothing there.
+float pictureBrightness (const juce::Image& picture, juce::Rectangle<float> stage, juce::Rectangle<float> area)
+{
+    if (! picture.isValid() || stage.isEmpty())
+        return 0.0f;
+
+    const auto pixels = area.translated (-stage.getX(), -stage.getY())
+                            .transformedBy (juce::AffineTransform::scale ((float) picture.getWidth() / stage.getWidth(),
+                                                                          (float) picture.getHeight() / stage.getHeight()))
+                            .getSmallestIntegerContainer()
+                            .getIntersection (picture.getBounds());
+    if (pixels.isEmpty())
+        return 0.0f;
+
+    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readOnly);
+    float sum = 0.0f;
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+            sum += data.getPixelColour (x, y).getPerceivedBrightness();
+    return sum / (float) (pixels.getWidth() * pixels.getHeight());
+}
+
+// Light on a dark model, dark on a light one.
+juce::Colour ringFor (float brightnessBelow)
+{
+    return brightnessBelow < 0.5f ? juce::Colour (0xfffafcf8) : juce::Colour (0xff171b1e);
+}
 
 constexpr double kRadiansToDegrees = 180.0 / juce::MathConstants<double>::pi;
 
@@ -269,19 +301,35 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
             const auto peak = (float) row.getProperty ("peak", 0.0);
             if (peak > 0.001f)
             {
+                const juce::Rectangle<float> dot (leaderEnd.x - 3.0f, leaderEnd.y - 3.0f, 6.0f, 6.0f);
                 g.setColour (colour.withAlpha (juce::jlimit (0.1f, 0.9f, peak * 4.0f)));
-                g.fillEllipse (leaderEnd.x - 3.0f, leaderEnd.y - 3.0f, 6.0f, 6.0f);
+                g.fillEllipse (dot);
+
+                // The dot sits on the source's own model, often of its own colour.
+                const auto ring = dot.expanded (kPeakRingWidth);
+                g.setColour (ringFor (pictureBrightness (stageImage, stageRect, ring)));
+                g.drawEllipse (dot.expanded (kPeakRingWidth * 0.5f), kPeakRingWidth);
             }
         }
     }
 
-    // The main microphone array.
+    // The main microphone array. Its label stands on light wood with the
+    // stand drawn through it, so it gets a dark plate of its own.
     const auto m = microphoneScreenPosition();
     g.setColour (accentColour);
     g.drawEllipse (m.x - 7.0f, m.y - 7.0f, 14.0f, 14.0f, 1.0f);
-    g.setFont (9.0f);
-    g.drawText ("MAIN ARRAY", juce::Rectangle<int> ((int) (m.x - 55.0f), (int) (m.y + 12.0f), 110, 16),
-                juce::Justification::centred, true);
+
+    const juce::Font labelFont (9.0f);
+    const juce::String label ("MAIN ARRAY");
+    const juce::Rectangle<int> labelBox ((int) (m.x - 55.0f), (int) (m.y + 12.0f), 110, 16);
+    const float plateWidth = std::min (labelFont.getStringWidthFloat (label) + 2.0f * kPlatePadding,
+                                       (float) labelBox.getWidth());
+    g.setColour (kPlateColour);
+    g.fillRoundedRectangle (labelBox.toFloat().withSizeKeepingCentre (plateWidth, labelFont.getHeight() + 4.0f), 3.0f);
+
+    g.setColour (accentColour);
+    g.setFont (labelFont);
+    g.drawText (label, labelBox, juce::Justification::centred, true);
 
     g.setColour (juce::Colour (0xffbac5c9));
     const juce::Rectangle<float> caption (stageRect.getX() + 14.0f, stageRect.getY() + 14.0f,

@@ -113,6 +113,8 @@ public:
     void saveTrackPreset();
     void loadTrackPreset();
     void chooseImpulseResponse();
+    // Every format the impulse-response loader reads.
+    static constexpr const char* impulseResponsePatterns = "*.wav;*.aif;*.aiff;*.flac;*.ogg";
     // Completions take the chosen file (empty when cancelled), so they run without a dialog.
     static void writeTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
     static void readTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
@@ -196,6 +198,10 @@ public:
     const juce::Colour accentColour { 0xffc98957 };
     const juce::Colour tealColour { 0xff204e4e };
     const juce::Colour mutedColour { 0xff637e73 };
+
+    // Shows the controls' tooltips. It places itself in window pixels, so it
+    // stays out of the face's scale transform, like the resizer corner.
+    juce::TooltipWindow tooltipWindow { this };
 
 private:
     // The field open for typing (the source name or a slider's value box), or null.

@@ -79,6 +79,47 @@ TEST (EditorWindow, WindowSizeScalesTheWholeFaceButNotTheResizerCorner)
     }
 }
 
+// The two tooltips appear next to the mouse in window pixels, whatever the
+// scale of the face under it, and stay inside the editor.
+TEST (EditorWindow, TooltipsAppearNextToTheMouseAtEveryWindowScale)
+{
+    EditorFixture f;
+    auto& e = f.editor();
+    auto& tip = e.tooltipWindow;
+    ASSERT_EQ (tip.getParentComponent(), &e);
+    EXPECT_FALSE (tip.isVisible());
+    e.setTopLeftPosition (40, 30);
+
+    struct Case { int width, height; juce::Component* control; };
+    const Case cases[] = {
+        { 1008, 630, &e.dawTracksToggle },
+        { 2160, 1350, &e.dawTracksToggle },
+        { 1440, 900, &e.addInstrumentBox },
+        { 1008, 630, &e.addInstrumentBox },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        e.setSize (c.width, c.height);
+        auto* client = dynamic_cast<juce::TooltipClient*> (c.control);
+        ASSERT_NE (client, nullptr);
+        ASSERT_TRUE (client->getTooltip().isNotEmpty());
+
+        const auto mouse = c.control->localPointToGlobal (c.control->getLocalBounds().getCentre());
+        tip.displayTip (mouse, client->getTooltip());
+        ASSERT_TRUE (tip.isVisible());
+        EXPECT_TRUE (tip.getTransform().isIdentity());
+
+        // Right of and below a mouse in the upper half of the window, above it in the lower half.
+        const auto shown = tip.getScreenBounds();
+        const bool lowerHalf = mouse.y > e.getScreenBounds().getCentreY();
+        EXPECT_EQ (shown.getX(), mouse.x + 24);
+        EXPECT_EQ (lowerHalf ? shown.getBottom() : shown.getY(), lowerHalf ? mouse.y - 6 : mouse.y + 6);
+        EXPECT_TRUE (e.getScreenBounds().contains (shown));
+        tip.hideTip();
+    }
+}
+
 TEST (EditorWindow, ControlsStartFromTheSavedView)
 {
     struct Case
