@@ -1,3 +1,4 @@
+#include "EditorFixture.h"
 #include "EditorSurfaceFixture.h"
 
 #include "engine/ImpulseFiles.h"
@@ -28,11 +29,6 @@ std::unique_ptr<juce::AlertWindow> takeAlert()
 
 juce::AlertWindow* openAlert() { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); }
 } // namespace
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // the framework's own, on Linux
-}
 
 namespace
 {
