@@ -12,7 +12,11 @@ namespace velmora
 namespace
 {
 constexpr float kIdleQuality = 1.5f;        // supersampled, scaled down
-constexpr float kInteractiveQuality = 0.75f; // a quarter of the pixels while the user moves things
+constexpr float kInteractiveQuality = 0.75f; // a quarter of the pixels while things move
+constexpr size_t kQualityInKey = 6;
+// How long the scene must stay unchanged before a stream of outside changes
+// is drawn at full quality again.
+constexpr double kStillMilliseconds = 150.0;
 constexpr float kTagHeight = 19.0f;
 constexpr float kTagStep = 21.0f;
 constexpr int kMaxTagMoves = 4;
@@ -45,20 +49,27 @@ void appendItemKey (std::vector<float>& key, const StageItem& item)
                              flag (item.selected), flag (item.assigned), flag (item.showField) });
 }
 
-bool keysDiffer (const std::vector<float>& a, const std::vector<float>& b)
+bool keysDiffer (const std::vector<float>& a, const std::vector<float>& b, size_t ignored = SIZE_MAX)
 {
     if (a.size() != b.size())
         return true;
     for (size_t i = 0; i < a.size(); ++i)
-        if (! (a[i] == b[i])) // a NaN always counts as a change
+        if (i != ignored && ! (a[i] == b[i])) // a NaN always counts as a change
             return true;
     return false;
 }
+
+// Alpha of a source's level dot; 0 draws none.
+float peakDotAlpha (float peak)
+{
+    return peak > 0.001f ? juce::jlimit (0.1f, 0.9f, peak * 4.0f) : 0.0f;
+}
 } // namespace
 
-void VelmoraEditor::drawStage (juce::Graphics& g)
+VelmoraEditor::StageScene VelmoraEditor::describeStage() const
 {
-    const auto camera = buildStageCamera();
+    StageScene scene;
+    scene.camera = buildStageCamera();
 
     const Microphone mic { readSelectionValue ("micX"), readSelectionValue ("micY"), readSelectionValue ("micZ"),
                            readSelectionValue ("micYaw"), readSelectionValue ("size") };
@@ -67,8 +78,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
 
     //==============================================================================
     // Items: the visible rows in list order, then the microphone.
-    std::vector<StageItem> items;
-    std::vector<int> itemRows;
+    auto& items = scene.items;
     const int assigned = findAssignedIndex();
     const bool showField = fieldsToggle.getToggleState();
 
@@ -110,7 +120,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         }
 
         items.push_back (item);
-        itemRows.push_back (i);
+        scene.itemRows.push_back (i);
     }
 
     StageItem micItem;
@@ -129,18 +139,84 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
     items.push_back (micItem);
 
     //==============================================================================
-    // Render only when something in the picture changed.
-    const bool interacting = draggingSources || draggingMicrophone || panning || orbiting;
-    const float quality = interacting ? kInteractiveQuality : kIdleQuality;
-    const int venue = venueBox.getSelectedId();
-    const bool showGrid = gridToggle.getToggleState();
+    scene.venue = venueBox.getSelectedId();
+    scene.showGrid = gridToggle.getToggleState();
+    scene.roomSize = mic.size;
 
-    std::vector<float> key { camera.yaw, camera.elevation, camera.distance, camera.panX, camera.panY,
-                             flag (camera.topView), quality, (float) venue, flag (showGrid), mic.size };
-    key.reserve (key.size() + items.size() * 12);
+    const auto& camera = scene.camera;
+    scene.key = { camera.yaw, camera.elevation, camera.distance, camera.panX, camera.panY,
+                  flag (camera.topView), stageQuality(), (float) scene.venue, flag (scene.showGrid), mic.size };
+    scene.key.reserve (scene.key.size() + items.size() * 12);
     for (const auto& item : items)
-        appendItemKey (key, item);
+        appendItemKey (scene.key, item);
 
+    return scene;
+}
+
+bool VelmoraEditor::stageGestureActive() const
+{
+    return draggingSources || draggingMicrophone || panning || orbiting;
+}
+
+float VelmoraEditor::stageQuality() const
+{
+    const bool settling = stageStreaming && clock() - stageChangedAt < kStillMilliseconds;
+    return stageGestureActive() || settling ? kInteractiveQuality : kIdleQuality;
+}
+
+void VelmoraEditor::followStageChanges (const std::vector<float>& key)
+{
+    if (! keysDiffer (key, seenStageKey, kQualityInKey))
+        return;
+    seenStageKey = key;
+
+    // What the user changes here is painted at once; a change still unpainted
+    // at a tick came from outside.
+    if (stageGestureActive() || ! keysDiffer (key, sceneKey, kQualityInKey))
+        return;
+
+    const double now = clock();
+    stageStreaming = now - stageChangedAt < kStillMilliseconds;
+    stageChangedAt = now;
+}
+
+void VelmoraEditor::describeStageParts (std::vector<FacePart>& parts)
+{
+    auto scene = describeStage();
+    followStageChanges (scene.key);
+    scene.key[kQualityInKey] = stageQuality();
+
+    // The picture with its name tags; everything else there follows the key.
+    auto content = juce::String::toHexString (scene.key.data(), (int) (scene.key.size() * sizeof (float)), 0);
+    for (const int row : scene.itemRows)
+        content << "\n" << stageTree.getChild (row).getProperty ("name").toString();
+    parts.push_back ({ stageRect, content });
+
+    if (! liveView)
+        return;
+
+    for (size_t k = 0; k < scene.itemRows.size(); ++k)
+    {
+        const auto row = stageTree.getChild (scene.itemRows[k]);
+        const float alpha = peakDotAlpha ((float) row.getProperty ("peak", 0.0));
+        const auto colour = juce::Colour (scene.items[k].colour).withAlpha (alpha);
+        const auto centre = instrumentScreenPosition (scene.itemRows[k]);
+        parts.push_back ({ { centre.x - 3.0f, centre.y - 3.0f, 6.0f, 6.0f },
+                           alpha > 0.0f ? colour.toString() : juce::String() });
+    }
+}
+
+void VelmoraEditor::drawStage (juce::Graphics& g)
+{
+    const auto scene = describeStage();
+    const auto& camera = scene.camera;
+    const auto& items = scene.items;
+    const auto& itemRows = scene.itemRows;
+    auto key = scene.key;
+    const float quality = key[kQualityInKey];
+
+    //==============================================================================
+    // Render only when something in the picture changed.
     if (keysDiffer (key, sceneKey) || ! stageImage.isValid())
     {
         auto renderCamera = camera;
@@ -153,7 +229,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         const int h = renderCamera.viewHeight;
         if (w > 0 && h > 0)
         {
-            renderScene (sceneBuffer, renderCamera, items, venue, showGrid, mic.size);
+            renderScene (sceneBuffer, renderCamera, items, scene.venue, scene.showGrid, scene.roomSize);
 
             juce::Image image (juce::Image::ARGB, w, h, false);
             const bool complete = sceneBuffer.width == w && sceneBuffer.height == h
@@ -248,10 +324,10 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
 
         if (liveView)
         {
-            const auto peak = (float) row.getProperty ("peak", 0.0);
-            if (peak > 0.001f)
+            const float alpha = peakDotAlpha ((float) row.getProperty ("peak", 0.0));
+            if (alpha > 0.0f)
             {
-                g.setColour (colour.withAlpha (juce::jlimit (0.1f, 0.9f, peak * 4.0f)));
+                g.setColour (colour.withAlpha (alpha));
                 g.fillEllipse (leaderEnd.x - 3.0f, leaderEnd.y - 3.0f, 6.0f, 6.0f);
             }
         }
