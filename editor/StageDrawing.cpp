@@ -1,3 +1,4 @@
+#include "editor/PictureScaling.h"
 #include "editor/VelmoraEditor.h"
 #include "editor/stageview/InstrumentArtwork.h"
 #include "editor/stageview/SoftwareRenderer.h"
@@ -262,7 +263,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
 
         if (onWindowWidth > 0 && onWindowHeight > 0
             && (stageImageOnWindow.getWidth() != onWindowWidth || stageImageOnWindow.getHeight() != onWindowHeight))
-            stageImageOnWindow = stageImage.rescaled (onWindowWidth, onWindowHeight, juce::Graphics::highResamplingQuality);
+            stageImageOnWindow = rescalePicture (stageImage, onWindowWidth, onWindowHeight);
 
         // Already at the window's pixel size: the draw is a copy, not a second resampling.
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
