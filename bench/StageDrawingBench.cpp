@@ -33,7 +33,9 @@ void repaintUnchangedStage (benchmark::State& state)
         open.editor->drawStage (g);
 }
 
-// Argument: 1 while a drag is in progress (reduced quality).
+// Argument: 1 while a drag is in progress (reduced quality). Argument 0 is
+// the stage repaint after a change: render, hand-off and resampling onto the
+// window at scale 1.
 void repaintMovedStage (benchmark::State& state)
 {
     OpenEditor open;
