@@ -21,13 +21,18 @@ namespace
 using velmora::VelmoraEditor;
 using velmora::VelmoraProcessor;
 
-// Host automation: a slow sweep across the stage, one value per 30 Hz tick.
-class Automation : public juce::Timer
+// Host automation: a slow sweep across the stage, one value every 33 ms.
+// Hosts apply automation off the message thread, so this runs on a thread of
+// its own; a message-thread timer would take turns with the editor's own
+// timer in one batch, and the editor would see two changes at one tick and
+// none at the next.
+class Automation : public juce::HighResolutionTimer
 {
 public:
-    explicit Automation (juce::AudioProcessorParameter& p) : parameter (p) { startTimerHz (30); }
+    explicit Automation (juce::AudioProcessorParameter& p) : parameter (p) { startTimer (33); }
+    ~Automation() override { stopTimer(); }
 
-    void timerCallback() override
+    void hiResTimerCallback() override
     {
         // As the framework's VST3 wrapper applies a host's parameter change.
         phase += 0.05;
