@@ -279,6 +279,8 @@ void VelmoraEditor::selectedRowsChanged (int lastRowSelected)
     if (lastRowSelected < 0 || lastRowSelected >= stageTree.getNumChildren())
         return;
 
+    if (lastRowSelected != selectedRow)
+        commitPendingEdits();
     selectedRow = lastRowSelected;
 
     // Keep the source in view: one near or beyond the border is brought to the centre.

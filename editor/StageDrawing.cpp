@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velmora
 {
@@ -50,14 +51,34 @@ void appendItemKey (std::vector<float>& key, const StageItem& item)
                              flag (item.selected), flag (item.assigned), flag (item.showField) });
 }
 
-bool keysDiffer (const std::vector<float>& a, const std::vector<float>& b, size_t ignored = SIZE_MAX)
+// A row's "x" or "depth"; one that is not a finite number (a row read from a
+// file may hold "nan") takes the neutral place the renderer draws it at, so
+// the scene key stays comparable and the picture is not rendered on every paint.
+float placeValue (const juce::ValueTree& row, const char* id, float neutral)
+{
+    const auto value = (float) row.getProperty (id, (double) neutral);
+    return std::isfinite (value) ? value : neutral;
+}
+
+bool keysDiffer (const std::vector<float>& a, const std::vector<float>& b)
 {
     if (a.size() != b.size())
         return true;
     for (size_t i = 0; i < a.size(); ++i)
-        if (i != ignored && ! (a[i] == b[i])) // a NaN always counts as a change
+        if (! (a[i] == b[i])) // a NaN always counts as a change
             return true;
     return false;
+}
+
+// The same scene whatever the render quality; bit for bit, so that a value
+// that is not a number does not count as a new change on every tick.
+bool sameScene (std::vector<float> a, std::vector<float> b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.size() > kQualityInKey)
+        a[kQualityInKey] = b[kQualityInKey] = 0.0f;
+    return std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
 }
 
 // Alpha of a source's level dot; 0 draws none.
@@ -99,8 +120,8 @@ VelmoraEditor::StageScene VelmoraEditor::describeStage() const
         };
 
         StageItem item;
-        item.x = (float) row.getProperty ("x", 0.0);
-        item.depth = (float) row.getProperty ("depth", 0.5);
+        item.x = placeValue (row, "x", item.x);
+        item.depth = placeValue (row, "depth", item.depth);
         item.height = displayHeight (i) + 0.4f;
         item.pitch = value ("pitch", param::pitch, 0.0f);
         item.roll = value ("roll", param::roll, 0.0f);
@@ -167,13 +188,13 @@ float VelmoraEditor::stageQuality() const
 
 void VelmoraEditor::followStageChanges (const std::vector<float>& key)
 {
-    if (! keysDiffer (key, seenStageKey, kQualityInKey))
+    if (sameScene (key, seenStageKey))
         return;
     seenStageKey = key;
 
     // What the user changes here is painted at once; a change still unpainted
     // at a tick came from outside.
-    if (stageGestureActive() || ! keysDiffer (key, sceneKey, kQualityInKey))
+    if (stageGestureActive() || sameScene (key, sceneKey))
         return;
 
     const double now = clock();
@@ -202,6 +223,8 @@ void VelmoraEditor::describeStageParts (std::vector<FacePart>& parts)
         const float alpha = peakDotAlpha ((float) row.getProperty ("peak", 0.0));
         const auto colour = juce::Colour (scene.items[k].colour).withAlpha (alpha);
         const auto centre = instrumentScreenPosition (scene.itemRows[k]);
+        if (! std::isfinite (centre.x) || ! std::isfinite (centre.y)) // no place of its own, so no dot
+            continue;
         parts.push_back ({ { centre.x - 3.0f, centre.y - 3.0f, 6.0f, 6.0f },
                            alpha > 0.0f ? colour.toString() : juce::String() });
     }
@@ -292,6 +315,10 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         const float anchorX = anchor.x + stageRect.getX();
         const float anchorY = anchor.y + stageRect.getY();
         const auto leaderEnd = instrumentScreenPosition (rowIndex);
+        // A row without a finite place of its own keeps its model at the neutral
+        // place but gets no tag: nothing on screen points at it.
+        if (! std::isfinite (leaderEnd.x) || ! std::isfinite (leaderEnd.y))
+            continue;
 
         const auto name = row.getProperty ("name").toString();
         const float tagWidth = juce::jlimit (64.0f, 148.0f, (float) name.length() * 5.6f + 18.0f);

@@ -54,6 +54,8 @@ void VelmoraEditor::mouseDown (const juce::MouseEvent& e)
     if (p.getDistanceFrom (microphoneScreenPosition()) < kMicrophonePickRadius)
     {
         draggingMicrophone = true;
+        holdSelectionGesture (param::micX);
+        holdSelectionGesture (param::micY);
         return;
     }
 
@@ -92,7 +94,15 @@ void VelmoraEditor::mouseDown (const juce::MouseEvent& e)
             dragEntries.push_back ({ j, (float) row.getProperty ("x"), (float) row.getProperty ("depth") });
     }
 
-    if (! liveView)
+    if (liveView)
+    {
+        for (const auto& entry : dragEntries)
+        {
+            holdRowGesture (entry.row, param::x, false);
+            holdRowGesture (entry.row, param::depth, false);
+        }
+    }
+    else
     {
         const int assigned = findAssignedIndex();
         for (const auto& entry : dragEntries)
@@ -156,6 +166,7 @@ void VelmoraEditor::mouseUp (const juce::MouseEvent&)
 {
     if (positionGestureOpen)
         endPositionGesture();
+    releaseHeldGestures();
 
     positionGestureOpen = false;
     draggingMicrophone = false;

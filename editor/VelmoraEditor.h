@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velmora
@@ -76,6 +77,16 @@ public:
     void setSelectionParameterByIndex (int index, float value);
     void setSelectionParameter (const juce::String& id, float value);
     static int parameterIndexOf (const juce::String& id);
+
+    // Drags hold one host gesture per parameter and instance from press to
+    // release: on the instances a change of the selection's parameter reaches
+    // (as setSelectionParameterByIndex), or on a live row's instance and, with
+    // propagate, the rest of its scene group.
+    void holdSelectionGesture (int index);
+    void holdRowGesture (int row, int index, bool propagate);
+    void releaseHeldGestures();
+    // Whether a "DAW tracks" inspector change of parameter p reaches the whole scene group.
+    bool inspectorPropagates (int p) const;
     static juce::String formatInspectorValue (int parameterIndex, double step, double value);
     static double parseInspectorValue (int parameterIndex, const juce::String& text);
     void onInspectorSliderChanged (int slider);
@@ -229,6 +240,25 @@ public:
 private:
     // One host gesture around one change of this instance's own parameter.
     void setOwnParameterAsGesture (const juce::String& id, float value);
+
+    // The framework commits a text edit on focus loss through a posted message,
+    // after a click has already changed the selection: a pending edit is
+    // committed while its row is still the selected one.
+    void commitPendingEdits();
+
+    // A gesture held open by a drag: on the instance with this id through the
+    // registry, or on this processor when the id is empty.
+    struct HeldGesture
+    {
+        std::string instanceId;
+        int index = 0;
+    };
+    std::vector<HeldGesture> heldGestures;
+
+    // The artwork item the inspector last showed or the user last applied. The
+    // combo box reports a choice asynchronously; while the box shows another
+    // item, that choice is still on its way and a refresh leaves it alone.
+    int artworkItemShown = 0;
 
     // The stage picture resampled to the window's pixels: the high-quality
     // resampling costs as much as the rest of a paint, so it is redone only

@@ -338,3 +338,65 @@ TEST (EditorWindow, FocusSourceCentresTheSelectedSource)
     e.focusButton.onClick();
     EXPECT_EQ (e.viewPan, pan);
 }
+
+TEST (EditorWindow, ArtworkChoiceSurvivesATimerTickBeforeItsChangeMessage)
+{
+    VelmoraProcessor other;
+    EditorFixture f (EditorMode::dawTracks);
+    auto& e = f.editor();
+    e.stopTimer(); // ticks come from the test alone
+
+    struct Case { const VelmoraProcessor* instance; int itemId; };
+    const Case cases[] { { &f.proc(), 6 }, { &other, 9 }, { &other, 1 } };
+    for (const auto& c : cases)
+    {
+        const int row = rowOf (e, *c.instance);
+        e.sourceList.selectRow (row);
+
+        // As the item list does it: the box shows the item at once and posts its change.
+        e.artworkBox.setSelectedId (c.itemId);
+        f.tick();
+        dispatchPendingMessages();
+
+        EXPECT_EQ (e.artworkBox.getSelectedId(), c.itemId);
+        for (const auto& info : InstanceRegistry::get().snapshotGroup (1))
+            if (info.id == c.instance->getInstanceId().toStdString())
+                EXPECT_EQ (info.artwork, c.itemId - 2);
+        f.tick();
+        EXPECT_EQ ((int) e.stageTree.getChild (row)["artwork"], c.itemId - 2);
+        EXPECT_EQ (e.artworkBox.getSelectedId(), c.itemId);
+    }
+}
+
+TEST (EditorWindow, ClosingWithAFileChooserOpenStopsTheTimerFirst)
+{
+    EditorFixture f;
+    auto& e = f.editor();
+    juce::Timer& timer = e;
+
+    // The framework's own dialog, so that it is a component the test can watch.
+    e.fileChooser = std::make_unique<juce::FileChooser> ("Save current track preset", juce::File(), "*.velmora", false);
+    e.fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                [] (const juce::FileChooser&) {});
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (dialog, nullptr);
+
+    struct Watch : juce::ComponentListener
+    {
+        explicit Watch (juce::Timer& t) : timer (t) {}
+        void componentBeingDeleted (juce::Component&) override
+        {
+            deleted = true;
+            timerRunning = timer.isTimerRunning();
+        }
+        juce::Timer& timer;
+        bool deleted = false;
+        bool timerRunning = true;
+    } watch (timer);
+    dialog->addComponentListener (&watch);
+
+    f.closeEditor();
+    EXPECT_TRUE (watch.deleted);
+    EXPECT_FALSE (watch.timerRunning);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}

@@ -1,6 +1,7 @@
 #include "EditorSurfaceFixture.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -417,4 +418,32 @@ TEST (StageDrawing, WindowShowsTheLatestPictureResampledToTheStage)
 
     h->viewPan = { 120.0f, -60.0f }; // a new render at the same window scale
     EXPECT_GT (likeDirectDraw (1.0f).alike, 0.998) << "after the view moved";
+}
+
+TEST (StageDrawing, APlaceThatIsNoNumberIsDrawnAtTheNeutralPlaceAndRenderedOnce)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { const char* what; double x, depth; };
+    const Case cases[] {
+        { "x", nan, 0.3 },
+        { "depth", -0.2, nan },
+        { "both", nan, nan },
+        { "infinite x", inf, 0.3 },
+    };
+    for (const auto& c : cases)
+    {
+        EditorHarness h;
+        placeRow (h, 4, c.x, c.depth);
+        EditorPicture first (*h, true);
+        const auto* picture = pictureOf (*h);
+
+        EditorPicture again (*h, true);
+        EXPECT_EQ (pictureOf (*h), picture) << c.what;
+
+        // The same scene as the row at the neutral place: 0 across, 0.5 deep.
+        placeRow (h, 4, std::isfinite (c.x) ? c.x : 0.0, std::isfinite (c.depth) ? c.depth : 0.5);
+        EditorPicture neutral (*h, true);
+        EXPECT_EQ (pictureOf (*h), picture) << c.what;
+    }
 }

@@ -1,3 +1,4 @@
+#include "EditorFixture.h"
 #include "EditorSurfaceFixture.h"
 
 #include "registry/InstanceRegistry.h"
@@ -444,4 +445,123 @@ TEST (StageInteraction, AltWheelTurnsAndShiftWheelWidensTheAssignedSource)
     h->sourceList.selectRow (3);
     h->mouseWheelMove (mouseAt (*h, stageCentre, shift), wheel (-1.0f));
     EXPECT_NEAR (h.parameter (param::width), 1.0f, 1.0e-5f);
+}
+
+namespace
+{
+// Two linked instances and this one, far apart on the stage: rows first (0),
+// second (1) and this instance's own (2) in "DAW tracks" mode.
+struct LinkedStage
+{
+    explicit LinkedStage (bool dawTracks) : h (dawTracks)
+    {
+        first.setParameterByIndex (param::x, -0.5f);
+        first.setParameterByIndex (param::depth, 0.3f);
+        second.setParameterByIndex (param::x, 0.5f);
+        second.setParameterByIndex (param::depth, 0.6f);
+        h.setParameter (param::x, 0.0f);
+        h.setParameter (param::depth, 0.9f);
+        h->stopTimer(); // ticks come from the test alone
+        h->timerCallback(); // the rows show the places just set
+    }
+
+    VelmoraProcessor first, second;
+    EditorHarness h;
+};
+} // namespace
+
+TEST (StageInteraction, OneDragIsOneGesturePerParameterOnEveryInstanceItMoves)
+{
+    enum class Grab { microphone, firstRow, everyRow };
+    struct Case { const char* what; bool dawTracks; Grab grab; std::vector<int> parameters; bool own, first, second; };
+    const Case cases[] {
+        { "layout microphone", false, Grab::microphone, { param::micX, param::micY }, true, false, false },
+        { "layout assigned symbol", false, Grab::firstRow, { param::x, param::depth }, true, false, false },
+        { "DAW microphone", true, Grab::microphone, { param::micX, param::micY }, true, true, true },
+        { "DAW linked source", true, Grab::firstRow, { param::x, param::depth }, false, true, false },
+        { "DAW every source", true, Grab::everyRow, { param::x, param::depth }, true, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LinkedStage stage (c.dawTracks);
+        auto& h = stage.h;
+        GestureSpy spy { &h.processor, &stage.first, &stage.second };
+
+        const auto start = c.grab == Grab::microphone ? h->microphoneScreenPosition() : h->instrumentScreenPosition (0);
+        const auto buttons = c.grab == Grab::everyRow ? shiftLeftButton : leftButton;
+        dragMouse (*h, buttons, { start, start + juce::Point<float> (15.0f, -20.0f), start + juce::Point<float> (30.0f, -40.0f),
+                                  start + juce::Point<float> (45.0f, -60.0f) });
+
+        const std::pair<const VelmoraProcessor*, bool> instances[] {
+            { &h.processor, c.own }, { &stage.first, c.first }, { &stage.second, c.second }
+        };
+        for (const auto& [instance, moved] : instances)
+        {
+            for (const int index : c.parameters)
+            {
+                EXPECT_EQ (spy.begins (*instance, index), moved ? 1 : 0) << ParameterTable[(size_t) index].id;
+                EXPECT_EQ (spy.ends (*instance, index), moved ? 1 : 0) << ParameterTable[(size_t) index].id;
+            }
+            EXPECT_EQ (spy.totalBegins (*instance), moved ? (int) c.parameters.size() : 0);
+            EXPECT_LE (spy.deepest (*instance), 1);
+        }
+        const float micX = h.parameter (param::micX);
+        EXPECT_EQ (micX != 0.0f, c.grab == Grab::microphone);
+    }
+}
+
+TEST (StageInteraction, AnArrowKeyDuringADragOpensNoSecondGesture)
+{
+    for (const bool dawTracks : { false, true })
+    {
+        SCOPED_TRACE (dawTracks ? "DAW tracks" : "layout");
+        LinkedStage stage (dawTracks);
+        auto& h = stage.h;
+        // Layout mode drags the assigned symbol, "DAW tracks" mode the first instance.
+        VelmoraProcessor& moved = dawTracks ? stage.first : h.processor;
+        GestureSpy spy { &moved };
+
+        const auto start = h->instrumentScreenPosition (0);
+        h->mouseDown (mouseAt (*h, start, leftButton));
+        h->mouseDrag (mouseAt (*h, start + juce::Point<float> (20.0f, -10.0f), leftButton));
+        const float before = moved.getRawParameter (param::x);
+        EXPECT_TRUE (h->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0)));
+        EXPECT_GT (moved.getRawParameter (param::x), before);
+        h->mouseDrag (mouseAt (*h, start + juce::Point<float> (40.0f, -20.0f), leftButton));
+        h->mouseUp (mouseAt (*h, start + juce::Point<float> (40.0f, -20.0f), {}));
+
+        for (const int index : { param::x, param::depth })
+        {
+            EXPECT_EQ (spy.begins (moved, index), 1);
+            EXPECT_EQ (spy.ends (moved, index), 1);
+        }
+        EXPECT_EQ (spy.deepest (moved), 1);
+    }
+}
+
+TEST (StageInteraction, WheelStepsWithinOneTickAddUpOnALinkedInstance)
+{
+    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    struct Case { const char* what; juce::ModifierKeys mods; float delta; int index; float expected; };
+    const Case cases[] {
+        { "alt turns", alt, 0.25f, param::yaw, 3 * 0.25f * 90.0f },
+        { "shift widens", shift, -0.1f, param::width, ParameterTable[param::width].defaultValue - 3 * 0.1f * 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LinkedStage stage (true);
+        auto& h = stage.h;
+        h->sourceList.selectRow (0);
+
+        for (int step = 0; step < 3; ++step)
+            h->mouseWheelMove (mouseAt (*h, stageCentre, c.mods), wheel (c.delta));
+
+        EXPECT_NEAR (stage.first.getRawParameter (c.index), c.expected, 1.0e-4f);
+        EXPECT_NEAR (h.parameter (c.index), ParameterTable[(size_t) c.index].defaultValue, 1.0e-5f);
+        h->timerCallback();
+        EXPECT_NEAR ((float) h.row (0)[ParameterTable[(size_t) c.index].id], c.expected, 1.0e-4f);
+    }
 }

@@ -31,4 +31,18 @@ struct HostedPlugin
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
+inline bool setLayout (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
+    return plugin.setBusesLayout (layout);
+}
+
+inline void prepare (juce::AudioPluginInstance& plugin)
+{
+    plugin.setRateAndBufferSizeDetails (48000.0, 512);
+    plugin.prepareToPlay (48000.0, 512);
+}
+
 } // namespace velmora::test

@@ -1,3 +1,4 @@
+#include "HostState.h"
 #include "HostedPlugin.h"
 #include "engine/ParameterTable.h"
 
@@ -22,14 +23,6 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
         if (parameter->getName (256) == name)
             return parameter;
     return nullptr;
-}
-
-bool setLayout (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (input);
-    layout.outputBuses.add (output);
-    return plugin.setBusesLayout (layout);
 }
 
 } // namespace
@@ -239,12 +232,6 @@ std::vector<float> renderLevels (juce::AudioPluginInstance& plugin, double secon
         levels.push_back ((float) std::sqrt (sum / juce::jmax (1, counted)));
     return levels;
 }
-
-void prepare (juce::AudioPluginInstance& plugin)
-{
-    plugin.setRateAndBufferSizeDetails (48000.0, 512);
-    plugin.prepareToPlay (48000.0, 512);
-}
 } // namespace
 
 TEST (Vst3Host, RendersSoundInEveryOutputFormat)
@@ -306,72 +293,6 @@ TEST (Vst3Host, SoloSilencesTheOthersOfTheSameSceneGroupOnly)
     renderLevels (*a.instance, 0.1);
     EXPECT_GT (renderLevels (*b.instance, 0.5)[0], 1.0e-3f);
 }
-
-namespace
-{
-// The plug-in's own state inside a JUCE host's VST3 state: the component's
-// data holds the plug-in's XML container, followed by the wrapper's private data.
-struct ComponentState
-{
-    explicit ComponentState (const juce::MemoryBlock& hostState)
-    {
-        host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        if (host == nullptr)
-            return;
-        if (auto* component = host->getChildByName ("IComponent"))
-            data.fromBase64Encoding (component->getAllSubText());
-        if (data.getSize() > 8)
-            xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
-    }
-
-    // The host state again, with the plug-in's XML replaced.
-    juce::MemoryBlock withXml (const juce::XmlElement& newXml) const
-    {
-        const auto length = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data.getData()) + 4);
-        const auto tailStart = juce::jmin (data.getSize(), 8 + length + 1);
-
-        juce::MemoryBlock component;
-        juce::AudioProcessor::copyXmlToBinary (newXml, component);
-        component.append (static_cast<const char*> (data.getData()) + tailStart, data.getSize() - tailStart);
-
-        auto newHost = *host;
-        newHost.getChildByName ("IComponent")->deleteAllTextElements();
-        newHost.getChildByName ("IComponent")->addTextElement (component.toBase64Encoding());
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (newHost, result);
-        return result;
-    }
-
-    std::unique_ptr<juce::XmlElement> host, xml;
-    juce::MemoryBlock data;
-};
-
-juce::XmlElement* paramElement (juce::XmlElement& state, const char* id)
-{
-    for (auto* child : state.getChildWithTagNameIterator ("PARAM"))
-        if (child->getStringAttribute ("id") == id)
-            return child;
-    return nullptr;
-}
-
-juce::File writeImpulse (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
-    if (writer != nullptr)
-    {
-        stream.release();
-        juce::AudioBuffer<float> impulse (2, 4800);
-        impulse.clear();
-        impulse.setSample (0, 0, 1.0f);
-        impulse.setSample (1, 10, 0.5f);
-        writer->writeFromAudioSampleBuffer (impulse, 0, impulse.getNumSamples());
-    }
-    return file;
-}
-} // namespace
 
 // What a project keeps of an instance besides its parameters: track name,
 // colour, artwork and the imported response, through the real VST3 state.

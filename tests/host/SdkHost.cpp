@@ -1,0 +1,284 @@
+#include "SdkHost.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+#ifdef _WIN32
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+using namespace Steinberg;
+
+namespace velmora::test
+{
+
+namespace
+{
+
+using FactoryFunction = IPluginFactory* (*)();
+
+// Loads the module and calls its platform's entry function; its factory function, or null.
+FactoryFunction openModule (const std::string& modulePath)
+{
+   #ifdef _WIN32
+    auto handle = LoadLibraryA (modulePath.c_str());
+    auto entry = handle != nullptr ? reinterpret_cast<bool (*)()> (GetProcAddress (handle, "InitDll")) : nullptr;
+    if (entry == nullptr || ! entry())
+        return nullptr;
+    return reinterpret_cast<FactoryFunction> (GetProcAddress (handle, "GetPluginFactory"));
+   #else
+    void* handle = dlopen (modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto entry = handle != nullptr ? reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry")) : nullptr;
+    if (entry == nullptr || ! entry (handle))
+        return nullptr;
+    return reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
+   #endif
+}
+
+// The module stays loaded for the whole test process, as a host keeps it
+// while any instance may still be made.
+IPluginFactory* moduleFactory (const std::string& modulePath)
+{
+    static IPluginFactory* factory = [&]() -> IPluginFactory*
+    {
+        auto getFactory = openModule (modulePath);
+        return getFactory != nullptr ? getFactory() : nullptr;
+    }();
+    return factory;
+}
+
+template <typename Interface>
+Interface* createClass (IPluginFactory& factory, const char* category)
+{
+    for (int32 i = 0; i < factory.countClasses(); ++i)
+    {
+        PClassInfo info {};
+        if (factory.getClassInfo (i, &info) != kResultOk || std::strcmp (info.category, category) != 0)
+            continue;
+
+        void* object = nullptr;
+        if (factory.createInstance (info.cid, Interface::iid, &object) == kResultOk)
+            return static_cast<Interface*> (object);
+    }
+    return nullptr;
+}
+
+template <typename Interface>
+Interface* queryInterface (FUnknown* object)
+{
+    void* result = nullptr;
+    if (object == nullptr || object->queryInterface (Interface::iid, &result) != kResultOk)
+        return nullptr;
+    return static_cast<Interface*> (result);
+}
+
+template <typename Interface>
+void release (Interface*& object)
+{
+    if (object != nullptr)
+        object->release();
+    object = nullptr;
+}
+
+std::string toUtf8 (const Vst::String128 text)
+{
+    std::string result;
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        result += text[i] < 0x80 ? (char) text[i] : '?';
+    return result;
+}
+
+// Objects that live on the host's stack for one call: reference counting is moot.
+#define VELMORA_STACK_OBJECT_REFCOUNT \
+    uint32 PLUGIN_API addRef() override { return 1; } \
+    uint32 PLUGIN_API release() override { return 1; }
+
+class OnePointQueue final : public Vst::IParamValueQueue
+{
+public:
+    OnePointQueue() = default;
+    OnePointQueue (Vst::ParamID idIn, Vst::ParamValue valueIn) : id (idIn), value (valueIn) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iidIn, void** object) override
+    {
+        QUERY_INTERFACE (iidIn, object, FUnknown::iid, Vst::IParamValueQueue)
+        QUERY_INTERFACE (iidIn, object, Vst::IParamValueQueue::iid, Vst::IParamValueQueue)
+        *object = nullptr;
+        return kNoInterface;
+    }
+    VELMORA_STACK_OBJECT_REFCOUNT
+
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return 1; }
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& valueOut) override
+    {
+        if (index != 0)
+            return kResultFalse;
+        sampleOffset = 0;
+        valueOut = value;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+
+private:
+    Vst::ParamID id = 0;
+    Vst::ParamValue value = 0;
+};
+
+class ParameterChanges final : public Vst::IParameterChanges
+{
+public:
+    ParameterChanges (OnePointQueue* queuesIn, int32 countIn) : queues (queuesIn), count (countIn) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iidIn, void** object) override
+    {
+        QUERY_INTERFACE (iidIn, object, FUnknown::iid, Vst::IParameterChanges)
+        QUERY_INTERFACE (iidIn, object, Vst::IParameterChanges::iid, Vst::IParameterChanges)
+        *object = nullptr;
+        return kNoInterface;
+    }
+    VELMORA_STACK_OBJECT_REFCOUNT
+
+    int32 PLUGIN_API getParameterCount() override { return count; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < count ? queues + index : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
+
+private:
+    OnePointQueue* queues;
+    int32 count;
+};
+
+#undef VELMORA_STACK_OBJECT_REFCOUNT
+
+} // namespace
+
+SdkHostedPlugin::SdkHostedPlugin (const std::string& modulePath)
+{
+    auto* factory = moduleFactory (modulePath);
+    if (factory == nullptr)
+        return;
+
+    component = createClass<Vst::IComponent> (*factory, kVstAudioEffectClass);
+    controller = createClass<Vst::IEditController> (*factory, kVstComponentControllerClass);
+    if (component == nullptr || controller == nullptr)
+        return;
+
+    component->initialize (nullptr);
+    controller->initialize (nullptr);
+    componentPoint = queryInterface<Vst::IConnectionPoint> (component);
+    controllerPoint = queryInterface<Vst::IConnectionPoint> (controller);
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+    {
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+    }
+    processor = queryInterface<Vst::IAudioProcessor> (component);
+}
+
+SdkHostedPlugin::~SdkHostedPlugin()
+{
+    stop();
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+    {
+        componentPoint->disconnect (controllerPoint);
+        controllerPoint->disconnect (componentPoint);
+    }
+    release (componentPoint);
+    release (controllerPoint);
+    release (processor);
+    if (controller != nullptr)
+        controller->terminate();
+    if (component != nullptr)
+        component->terminate();
+    release (controller);
+    release (component);
+}
+
+tresult SdkHostedPlugin::setArrangements (Vst::SpeakerArrangement input, Vst::SpeakerArrangement output)
+{
+    return processor->setBusArrangements (&input, 1, &output, 1);
+}
+
+Vst::SpeakerArrangement SdkHostedPlugin::busArrangement (Vst::BusDirection direction) const
+{
+    Vst::SpeakerArrangement arrangement = 0;
+    processor->getBusArrangement (direction, 0, arrangement);
+    return arrangement;
+}
+
+Vst::ParamID SdkHostedPlugin::parameterId (const std::string& title) const
+{
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller->getParameterInfo (i, info) == kResultOk && toUtf8 (info.title) == title)
+            return info.id;
+    }
+    return (Vst::ParamID) -1;
+}
+
+bool SdkHostedPlugin::start (double sampleRate, int maxBlockSize)
+{
+    component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };
+    if (processor->setupProcessing (setup) != kResultOk || component->setActive (true) != kResultOk)
+        return false;
+    processor->setProcessing (true);
+    started = true;
+    return true;
+}
+
+void SdkHostedPlugin::stop()
+{
+    if (! started)
+        return;
+    processor->setProcessing (false);
+    component->setActive (false);
+    started = false;
+}
+
+tresult SdkHostedPlugin::process (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int numSamples,
+                                  const std::vector<ParameterChange>& changes)
+{
+    // Everything on the stack: the host itself allocates nothing per block.
+    constexpr size_t maxItems = 64;
+    if (changes.size() > maxItems || inputs.size() > maxItems || outputs.size() > maxItems)
+        return kInvalidArgument;
+
+    std::array<OnePointQueue, maxItems> queues;
+    std::transform (changes.begin(), changes.end(), queues.begin(),
+                    [] (const ParameterChange& change) { return OnePointQueue (change.first, change.second); });
+    ParameterChanges inputChanges (queues.data(), (int32) changes.size());
+
+    std::array<float*, maxItems> inputPointers {}, outputPointers {};
+    std::copy (inputs.begin(), inputs.end(), inputPointers.begin());
+    std::copy (outputs.begin(), outputs.end(), outputPointers.begin());
+    Vst::AudioBusBuffers inputBus, outputBus;
+    inputBus.numChannels = (int32) inputs.size();
+    inputBus.channelBuffers32 = inputPointers.data();
+    outputBus.numChannels = (int32) outputs.size();
+    outputBus.channelBuffers32 = outputPointers.data();
+
+    Vst::ProcessData data;
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+    data.inputParameterChanges = &inputChanges;
+    return processor->process (data);
+}
+
+} // namespace velmora::test

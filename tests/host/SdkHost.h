@@ -1,0 +1,56 @@
+#pragma once
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora::test
+{
+
+// A host written straight against the VST3 interfaces, without JUCE between
+// it and the module: load the module, GetPluginFactory, component and
+// controller connected, bus arrangements, process.
+class SdkHostedPlugin
+{
+public:
+    using ParameterChange = std::pair<Steinberg::Vst::ParamID, double>;
+
+    explicit SdkHostedPlugin (const std::string& modulePath);
+    ~SdkHostedPlugin();
+
+    SdkHostedPlugin (const SdkHostedPlugin&) = delete;
+    SdkHostedPlugin& operator= (const SdkHostedPlugin&) = delete;
+
+    bool isLoaded() const noexcept { return processor != nullptr && controller != nullptr; }
+
+    // One input and one output bus, as the plug-in has; the result of setBusArrangements.
+    Steinberg::tresult setArrangements (Steinberg::Vst::SpeakerArrangement input, Steinberg::Vst::SpeakerArrangement output);
+    Steinberg::Vst::SpeakerArrangement busArrangement (Steinberg::Vst::BusDirection direction) const;
+
+    // The id of the parameter the host shows with this title, or -1.
+    Steinberg::Vst::ParamID parameterId (const std::string& title) const;
+
+    // Activates both buses and the component and starts processing.
+    bool start (double sampleRate, int maxBlockSize);
+    void stop();
+
+    // One block; the changes arrive at its first sample. Makes no heap allocation of its own.
+    Steinberg::tresult process (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int numSamples,
+                                const std::vector<ParameterChange>& changes = {});
+
+private:
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+    bool started = false;
+};
+
+} // namespace velmora::test

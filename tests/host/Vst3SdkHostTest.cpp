@@ -1,0 +1,284 @@
+#include "SdkHost.h"
+#include "engine/ParameterTable.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace Steinberg::Vst;
+
+namespace
+{
+
+// Wide-speaker bits of the VST3 interface that the bundled SDK headers predate.
+constexpr Speaker kSpeakerLw = (Speaker) 1 << 59;
+constexpr Speaker kSpeakerRw = (Speaker) 1 << 60;
+
+// The 9.1.6 most hosts offer: L R C Lfe Ls Rs Sl Sr Tfl Tfr Trl Trr Tsl Tsr Lw Rw.
+constexpr SpeakerArrangement k91_6_Wide = SpeakerArr::k71_6 | kSpeakerLw | kSpeakerRw;
+
+struct Direction
+{
+    float azimuth;   // degrees, positive to the left
+    float elevation; // degrees
+    bool isLfe = false;
+};
+
+constexpr Direction lfe { 0, 0, true };
+
+// Where each channel's speaker stands, in the arrangement's channel order (the
+// order of the speaker bits). As the framework maps them, the ITU 9.1.6 has its
+// L/R pair outside (±60) and Lc/Rc at ±30; the wide one has L/R at ±30 and
+// Lw/Rw at ±60. Beside side speakers, Ls/Rs are rear ones.
+struct Layout
+{
+    const char* name;
+    SpeakerArrangement arrangement;
+    std::vector<Direction> speakers;
+};
+
+const std::vector<Direction> fourTops { { 45, 45 }, { -45, 45 }, { 135, 45 }, { -135, 45 } };
+const std::vector<Direction> sixTops { { 45, 45 }, { -45, 45 }, { 135, 45 }, { -135, 45 }, { 90, 45 }, { -90, 45 } };
+
+std::vector<Direction> join (std::vector<Direction> a, const std::vector<Direction>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<Layout>& speakerLayouts()
+{
+    static const std::vector<Layout> layouts {
+        { "stereo", SpeakerArr::kStereo, { { 30, 0 }, { -30, 0 } } },
+        { "5.1", SpeakerArr::k51, { { 30, 0 }, { -30, 0 }, { 0, 0 }, lfe, { 110, 0 }, { -110, 0 } } },
+        { "7.1", SpeakerArr::k71Music, { { 30, 0 }, { -30, 0 }, { 0, 0 }, lfe, { 150, 0 }, { -150, 0 }, { 90, 0 }, { -90, 0 } } },
+        { "5.1.4", SpeakerArr::k51_4, join ({ { 30, 0 }, { -30, 0 }, { 0, 0 }, lfe, { 110, 0 }, { -110, 0 } }, fourTops) },
+        { "7.1.4", SpeakerArr::k71_4,
+          join ({ { 30, 0 }, { -30, 0 }, { 0, 0 }, lfe, { 150, 0 }, { -150, 0 }, { 90, 0 }, { -90, 0 } }, fourTops) },
+        { "7.1.6", SpeakerArr::k71_6,
+          join ({ { 30, 0 }, { -30, 0 }, { 0, 0 }, lfe, { 150, 0 }, { -150, 0 }, { 90, 0 }, { -90, 0 } }, sixTops) },
+        { "9.1.6 ITU", SpeakerArr::k91_6,
+          join ({ { 60, 0 }, { -60, 0 }, { 0, 0 }, lfe, { 150, 0 }, { -150, 0 }, { 30, 0 }, { -30, 0 }, { 90, 0 }, { -90, 0 } },
+                sixTops) },
+        { "9.1.6 wide", k91_6_Wide,
+          join (join ({ { 30, 0 }, { -30, 0 }, { 0, 0 }, lfe, { 150, 0 }, { -150, 0 }, { 90, 0 }, { -90, 0 } }, sixTops),
+                { { 60, 0 }, { -60, 0 } }) },
+    };
+    return layouts;
+}
+
+std::string builtModule()
+{
+    return VELMORA_VST3_BINARY;
+}
+
+int countSpeakers (SpeakerArrangement arrangement)
+{
+    int count = 0;
+    for (; arrangement != 0; arrangement &= arrangement - 1)
+        ++count;
+    return count;
+}
+
+double normalised (int index, float realValue)
+{
+    const auto& spec = ParameterTable[(size_t) index];
+    return (realValue - spec.minimum) / (spec.maximum - spec.minimum);
+}
+
+// A dry source one metre in front of the microphone, raised to the elevation
+// and the microphone turned so that the source sits at the azimuth.
+std::vector<SdkHostedPlugin::ParameterChange> placeSource (const SdkHostedPlugin& plugin, Direction direction)
+{
+    const float distance = 1.0f; // depth 0 puts the source 1 m ahead of the microphone
+    const float micHeight = ParameterTable[param::micZ].defaultValue;
+    const float pi = 3.14159265f;
+    const std::pair<int, float> values[] = {
+        { param::x, 0.0f },
+        { param::depth, 0.0f },
+        { param::width, 0.0f },
+        { param::wet, 0.0f },
+        { param::height, micHeight + distance * std::tan (direction.elevation * pi / 180.0f) },
+        { param::micYaw, -direction.azimuth },
+    };
+
+    std::vector<SdkHostedPlugin::ParameterChange> changes;
+    for (const auto& [index, value] : values)
+        changes.emplace_back (plugin.parameterId (ParameterTable[(size_t) index].name), normalised (index, value));
+    return changes;
+}
+
+// The input and output channels of one block, as the host hands them over.
+struct BlockBuffers
+{
+    BlockBuffers (int numInputs, int numOutputs, int block)
+        : in ((size_t) numInputs, std::vector<float> ((size_t) block)), out ((size_t) numOutputs, std::vector<float> ((size_t) block))
+    {
+        for (auto& channel : in)
+            inputs.push_back (channel.data());
+        for (auto& channel : out)
+            outputs.push_back (channel.data());
+    }
+
+    std::vector<std::vector<float>> in, out;
+    std::vector<float*> inputs, outputs;
+};
+
+// Feeds noise for a while with the changes sent in the first block; the RMS
+// of each output channel over the last blocks.
+std::vector<double> renderLevels (SdkHostedPlugin& plugin, int numInputs, int numOutputs,
+                                  const std::vector<SdkHostedPlugin::ParameterChange>& changes)
+{
+    constexpr int block = 512, blocks = 24, measured = 8;
+    BlockBuffers buffers (numInputs, numOutputs, block);
+
+    std::minstd_rand random (11);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<double> sums ((size_t) numOutputs, 0.0);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (auto& channel : buffers.in)
+            std::generate (channel.begin(), channel.end(), [&] { return noise (random); });
+        EXPECT_EQ (plugin.process (buffers.inputs, buffers.outputs, block, b == 0 ? changes : std::vector<SdkHostedPlugin::ParameterChange> {}),
+                   Steinberg::kResultOk);
+        if (b < blocks - measured)
+            continue;
+        for (size_t ch = 0; ch < sums.size(); ++ch)
+            for (float x : buffers.out[ch])
+                sums[ch] += (double) x * x;
+    }
+
+    for (auto& sum : sums)
+        sum = std::sqrt (sum / (block * measured));
+    return sums;
+}
+
+} // namespace
+
+TEST (Vst3SdkHost, LoadsTheBuiltModule)
+{
+    SdkHostedPlugin plugin (builtModule());
+    ASSERT_TRUE (plugin.isLoaded()) << builtModule();
+    for (const auto& spec : ParameterTable)
+        EXPECT_NE (plugin.parameterId (spec.name), (ParamID) -1) << spec.name;
+}
+
+TEST (Vst3SdkHost, AcceptsAndRefusesSpeakerArrangements)
+{
+    struct Case { const char* name; SpeakerArrangement input, output; bool accepted; };
+    const Case cases[] = {
+        { "stereo", SpeakerArr::kStereo, SpeakerArr::kStereo, true },
+        { "mono in", SpeakerArr::kMono, SpeakerArr::kStereo, true },
+        { "5.1", SpeakerArr::kStereo, SpeakerArr::k51, true },
+        { "7.1", SpeakerArr::kStereo, SpeakerArr::k71Music, true },
+        { "5.1.4", SpeakerArr::kStereo, SpeakerArr::k51_4, true },
+        { "7.1.4", SpeakerArr::kStereo, SpeakerArr::k71_4, true },
+        { "7.1.6", SpeakerArr::kStereo, SpeakerArr::k71_6, true },
+        { "9.1.6 ITU", SpeakerArr::kStereo, SpeakerArr::k91_6, true },
+        { "9.1.6 wide", SpeakerArr::kStereo, k91_6_Wide, true },
+        { "9.1.6 wide, mono in", SpeakerArr::kMono, k91_6_Wide, true },
+        { "HOA3", SpeakerArr::kStereo, SpeakerArr::kAmbi3rdOrderACN, true },
+        { "mono out", SpeakerArr::kStereo, SpeakerArr::kMono, false },
+        { "5.0", SpeakerArr::kStereo, SpeakerArr::k50, false },
+        { "quad", SpeakerArr::kStereo, SpeakerArr::k40Music, false },
+        { "7.1 cine", SpeakerArr::kStereo, SpeakerArr::k71Cine, false },
+        { "9.1.4", SpeakerArr::kStereo, SpeakerArr::k91_4, false },
+        { "9.0.6", SpeakerArr::kStereo, SpeakerArr::k90_6, false },
+        { "9.0.6 wide", SpeakerArr::kStereo, k91_6_Wide & ~kSpeakerLfe, false },
+        { "FOA", SpeakerArr::kStereo, SpeakerArr::kAmbi1stOrderACN, false },
+        { "5.1 in", SpeakerArr::k51, SpeakerArr::kStereo, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SdkHostedPlugin plugin (builtModule());
+        ASSERT_TRUE (plugin.isLoaded());
+        EXPECT_EQ (plugin.setArrangements (c.input, c.output), c.accepted ? Steinberg::kResultTrue : Steinberg::kResultFalse);
+        if (! c.accepted)
+            continue;
+
+        // The host reads back what it asked for, and processing starts on it.
+        EXPECT_EQ (plugin.busArrangement (kInput), c.input);
+        EXPECT_EQ (plugin.busArrangement (kOutput), c.output);
+        ASSERT_TRUE (plugin.start (48000.0, 512));
+        EXPECT_EQ (plugin.busArrangement (kOutput), c.output);
+        const auto levels = renderLevels (plugin, countSpeakers (c.input), countSpeakers (c.output), {});
+        EXPECT_GT (*std::max_element (levels.begin(), levels.end()), 1.0e-3);
+    }
+}
+
+TEST (Vst3SdkHost, EachSpeakerIsLoudestForASourceInItsDirection)
+{
+    for (const auto& layout : speakerLayouts())
+    {
+        SCOPED_TRACE (layout.name);
+        SdkHostedPlugin plugin (builtModule());
+        ASSERT_TRUE (plugin.isLoaded());
+        ASSERT_EQ ((int) layout.speakers.size(), countSpeakers (layout.arrangement));
+        ASSERT_EQ (plugin.setArrangements (SpeakerArr::kStereo, layout.arrangement), Steinberg::kResultTrue);
+        ASSERT_TRUE (plugin.start (48000.0, 512));
+
+        const int numOutputs = (int) layout.speakers.size();
+        for (int k = 0; k < numOutputs; ++k)
+        {
+            const auto& speaker = layout.speakers[(size_t) k];
+            if (speaker.isLfe)
+                continue;
+
+            SCOPED_TRACE ("channel " + std::to_string (k) + " at " + std::to_string ((int) speaker.azimuth) + "/"
+                          + std::to_string ((int) speaker.elevation));
+            const auto levels = renderLevels (plugin, 2, numOutputs, placeSource (plugin, speaker));
+            const auto loudest = std::max_element (levels.begin(), levels.end()) - levels.begin();
+            EXPECT_EQ (loudest, k);
+
+            // The low-frequency feed is off by default: those channels stay silent.
+            for (int j = 0; j < numOutputs; ++j)
+                if (layout.speakers[(size_t) j].isLfe)
+                    EXPECT_LT (levels[(size_t) j], 1.0e-6);
+        }
+    }
+}
+
+// Counted by the host's own allocation functions, which the module's calls
+// resolve to. Starting allocates the plug-in's buffers: that shows the counter
+// sees the module's allocations at all.
+TEST (Vst3SdkHost, ProcessCallsAllocateNothingAfterTheFirstBlocks)
+{
+   #ifdef _WIN32
+    GTEST_SKIP() << "A Windows module allocates through its own C runtime, which the host's counter cannot replace";
+   #endif
+    constexpr int block = 512;
+    for (const auto arrangement : { SpeakerArr::kStereo, SpeakerArr::k51, SpeakerArr::k91_6, k91_6_Wide, SpeakerArr::kAmbi3rdOrderACN })
+    {
+        SCOPED_TRACE (countSpeakers (arrangement));
+        SdkHostedPlugin plugin (builtModule());
+        ASSERT_TRUE (plugin.isLoaded());
+        ASSERT_EQ (plugin.setArrangements (SpeakerArr::kStereo, arrangement), Steinberg::kResultTrue);
+        {
+            ScopedAllocationCounter starting;
+            ASSERT_TRUE (plugin.start (48000.0, block));
+            EXPECT_GT (starting.count(), 0u);
+        }
+
+        BlockBuffers buffers (2, countSpeakers (arrangement), block);
+        for (auto& channel : buffers.in)
+            std::fill (channel.begin(), channel.end(), 0.25f);
+
+        // Two positions sent in turns, so that every block carries changes.
+        const auto near = placeSource (plugin, { 30, 0 });
+        const auto far = placeSource (plugin, { -110, 45 });
+        for (int b = 0; b < 8; ++b)
+            plugin.process (buffers.inputs, buffers.outputs, block, b % 2 == 0 ? near : far);
+
+        ScopedAllocationCounter counter;
+        for (int b = 0; b < 200; ++b)
+            plugin.process (buffers.inputs, buffers.outputs, block, b % 2 == 0 ? near : far);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+}
