@@ -151,7 +151,14 @@ void VelmoraEditor::paint (juce::Graphics& g)
     g.addTransform (juce::AffineTransform::scale (uiScale));
     g.setFont (juce::Font (23.0f));
 
-    g.fillAll (juce::Colour (0xffe7e6d7));
+    {
+        // Inside the stage its own opaque background covers this fill; at window
+        // scale 1 it is left out there, which spares a stage repaint one fill.
+        juce::Graphics::ScopedSaveState outsideStage (g);
+        if (uiScale == 1.0f)
+            g.excludeClipRegion (stageRect.reduced (2.0f).toNearestInt());
+        g.fillAll (juce::Colour (0xffe7e6d7));
+    }
 
     g.setColour (juce::Colour (0xff164c4d));
     g.fillRect (0.0f, 0.0f, 1440.0f, 54.0f);
