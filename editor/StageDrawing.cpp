@@ -259,11 +259,16 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
             const bool complete = sceneBuffer.width == w && sceneBuffer.height == h
                                && sceneBuffer.pixels.size() >= (size_t) w * (size_t) h;
             {
+                // Whole rows at once: an ARGB pixel is the renderer's word in memory,
+                // and opaque pixels read the same premultiplied.
                 juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        pixels.setPixelColour (x, y, juce::Colour (complete ? sceneBuffer.pixels[(size_t) y * (size_t) w + (size_t) x]
-                                                                            : 0xff171b1eu));
+                if (complete && pixels.pixelFormat == juce::Image::ARGB && pixels.pixelStride == 4 && ! juce::ByteOrder::isBigEndian())
+                    copyPixelRows (sceneBuffer, pixels.data, pixels.lineStride);
+                else
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            pixels.setPixelColour (x, y, juce::Colour (complete ? sceneBuffer.pixels[(size_t) y * (size_t) w + (size_t) x]
+                                                                                : 0xff171b1eu));
             }
             stageImage = image;
             stageImageOnWindow = {};

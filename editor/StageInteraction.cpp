@@ -253,6 +253,17 @@ void VelmoraEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
 
 bool VelmoraEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Keys typed while a field is open belong to it. They reach the editor when
+    // the field left them, or when a late focus event of the host's window gave
+    // the focus back to the editor after the field had taken it.
+    if (auto* field = openTextField())
+    {
+        if (field->hasKeyboardFocus (false))
+            return false;
+
+        return refocusTextField (*field) && field->keyPressed (key);
+    }
+
     const auto mods = key.getModifiers();
     if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
         return false;
@@ -281,6 +292,35 @@ bool VelmoraEditor::keyPressed (const juce::KeyPress& key)
         endPositionGesture();
 
     return true;
+}
+
+juce::TextEditor* VelmoraEditor::openTextField()
+{
+    if (auto* field = nameLabel.getCurrentTextEditor())
+        return field;
+
+    for (auto& slider : sliders)
+        for (auto* child : slider.getChildren())
+            if (auto* valueBox = dynamic_cast<juce::Label*> (child))
+                if (auto* field = valueBox->getCurrentTextEditor())
+                    return field;
+
+    return nullptr;
+}
+
+bool VelmoraEditor::refocusTextField (juce::TextEditor& field)
+{
+    // Taking the focus selects the whole text; the user's selection or caret stays instead.
+    const auto selection = field.getHighlightedRegion();
+    const auto caret = field.getCaretPosition();
+    field.grabKeyboardFocus();
+
+    if (selection.isEmpty())
+        field.setCaretPosition (caret);
+    else
+        field.setHighlightedRegion (selection);
+
+    return field.hasKeyboardFocus (false);
 }
 
 } // namespace velmora

@@ -238,6 +238,13 @@ public:
     bool repaintingChangedPartsOnly = false;
 
 private:
+    // The field open for typing (the source name or a slider's value box), or null.
+    juce::TextEditor* openTextField();
+
+    // Gives an open field the keyboard focus again, keeping what was selected in
+    // it; false when the focus cannot be had.
+    bool refocusTextField (juce::TextEditor& field);
+
     // One host gesture around one change of this instance's own parameter.
     void setOwnParameterAsGesture (const juce::String& id, float value);
 

@@ -4,7 +4,9 @@
 #include "registry/InstanceRegistry.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <stdexcept>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -563,5 +565,110 @@ TEST (StageInteraction, WheelStepsWithinOneTickAddUpOnALinkedInstance)
         EXPECT_NEAR (h.parameter (c.index), ParameterTable[(size_t) c.index].defaultValue, 1.0e-5f);
         h->timerCallback();
         EXPECT_NEAR ((float) h.row (0)[ParameterTable[(size_t) c.index].id], c.expected, 1.0e-4f);
+    }
+}
+
+namespace
+{
+// The editor in a host's window: a parent component on the desktop stands for
+// the plug-in wrapper's, which the window system's focus events go to.
+struct EditorInHostWindow
+{
+    explicit EditorInHostWindow (VelmoraEditor& e) : editor (e)
+    {
+        window.setSize (e.getWidth(), e.getHeight());
+        window.addAndMakeVisible (editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~EditorInHostWindow() { window.removeFromDesktop(); }
+
+    juce::ComponentPeer& peer() { return *window.getPeer(); }
+
+    // The field opens and takes the focus; then the host's window, settling,
+    // sends the focus event it had owed since before: the framework hands the
+    // focus back to the editor, which had it then, and the field stays open.
+    juce::TextEditor& openFieldThenLoseItsFocus (juce::Label& label)
+    {
+        peer().grabFocus();
+        editor.grabKeyboardFocus();
+        peer().handleFocusLoss();
+        peer().grabFocus();
+        label.showEditor();
+        peer().handleFocusGain();
+        return *label.getCurrentTextEditor();
+    }
+
+    // Keys as the window system delivers them to the window.
+    void type (const juce::String& text)
+    {
+        for (auto c : text)
+            peer().handleKeyPress (juce::KeyPress (c, {}, c));
+    }
+
+    VelmoraEditor& editor;
+    juce::Component window;
+};
+
+juce::Label& valueBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return *label;
+    throw std::runtime_error ("slider without a value box");
+}
+
+struct OpenFieldCase
+{
+    const char* field;
+    std::function<juce::Label& (VelmoraEditor&)> label;
+};
+
+const OpenFieldCase openFieldCases[] {
+    { "source name", [] (VelmoraEditor& e) -> juce::Label& { return e.nameLabel; } },
+    { "slider value box", [] (VelmoraEditor& e) -> juce::Label& { return valueBoxOf (e.sliders[1]); } },
+};
+} // namespace
+
+TEST (StageInteraction, KeysTypedIntoAnOpenFieldReachItAfterTheHostTookItsFocus)
+{
+    for (const auto& c : openFieldCases)
+    {
+        EditorHarness h;
+        EditorInHostWindow host (*h);
+        auto& label = c.label (*h);
+        ASSERT_FALSE (host.openFieldThenLoseItsFocus (label).hasKeyboardFocus (false)) << c.field;
+        const auto before = h->instrumentScreenPosition (h->selectedRow);
+
+        host.type ("0.47");
+        host.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey));
+        host.type ("5");
+        host.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey));
+
+        // Still open, with the typed text and the focus; the source stayed.
+        auto* field = label.getCurrentTextEditor();
+        ASSERT_NE (field, nullptr) << c.field;
+        EXPECT_EQ (field->getText(), "0.45") << c.field;
+        EXPECT_TRUE (field->hasKeyboardFocus (false)) << c.field;
+        EXPECT_TRUE (pointsNear (h->instrumentScreenPosition (h->selectedRow), before, 0.0f)) << c.field;
+    }
+}
+
+TEST (StageInteraction, AnOpenFieldTakesItsFocusBackOnTheNextTick)
+{
+    for (const auto& c : openFieldCases)
+    {
+        EditorHarness h;
+        EditorInHostWindow host (*h);
+        auto& field = host.openFieldThenLoseItsFocus (c.label (*h));
+        ASSERT_FALSE (field.hasKeyboardFocus (false)) << c.field;
+        field.setHighlightedRegion ({ 1, 3 });
+
+        host.peer().grabFocus(); // the host's window has settled, with the plug-in's window focused
+        h->timerCallback();
+
+        EXPECT_TRUE (field.hasKeyboardFocus (false)) << c.field;
+        EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (1, 3)) << c.field;
     }
 }
