@@ -34,9 +34,12 @@ void VelmoraEditor::timerCallback()
             busy = busy || slider.isMouseButtonDown();
 
         if (! (draggingSources || draggingMicrophone || orbiting || panning || busy))
+        {
+            const juce::ScopedValueSetter<bool> partsOnly (repaintingChangedPartsOnly, true);
             rebuildLiveScene();
+        }
 
-        repaint();
+        repaintChangedParts();
         return;
     }
 
@@ -73,8 +76,7 @@ void VelmoraEditor::timerCallback()
             row.setProperty ("depth", (double) d0, nullptr);
     }
 
-    repaint();
-    sourceList.repaint();
+    repaintChangedParts();
 }
 
 } // namespace velmora

@@ -38,6 +38,8 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
     getConstrainer()->setFixedAspectRatio (1.6);
     setSize (designWidth, designHeight);
     setWantsKeyboardFocus (true);
+    // The paint fills every pixel, so whatever lies behind is never painted first.
+    setOpaque (true);
 
     // A toggle that mirrors one state property.
     const auto addStateToggle = [this, &state] (juce::ToggleButton& toggle, const char* id, bool fallback, bool repaints)

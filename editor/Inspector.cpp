@@ -200,7 +200,8 @@ void VelmoraEditor::refreshInspector()
     loadTrackButton.setEnabled (ownActions);
     loadIrButton.setEnabled (ownActions && processor.getTotalNumOutputChannels() == 2);
 
-    repaint();
+    if (! repaintingChangedPartsOnly)
+        repaint();
 }
 
 float VelmoraEditor::readSelectionValue (const juce::String& id) const

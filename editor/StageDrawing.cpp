@@ -1,3 +1,4 @@
+#include "editor/PictureScaling.h"
 #include "editor/VelmoraEditor.h"
 #include "editor/stageview/InstrumentArtwork.h"
 #include "editor/stageview/SoftwareRenderer.h"
@@ -5,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velmora
 {
@@ -12,7 +14,11 @@ namespace velmora
 namespace
 {
 constexpr float kIdleQuality = 1.5f;        // supersampled, scaled down
-constexpr float kInteractiveQuality = 0.75f; // a quarter of the pixels while the user moves things
+constexpr float kInteractiveQuality = 0.75f; // a quarter of the pixels while things move
+constexpr size_t kQualityInKey = 6;
+// How long the scene must stay unchanged before a stream of outside changes
+// is drawn at full quality again.
+constexpr double kStillMilliseconds = 150.0;
 constexpr float kTagHeight = 19.0f;
 constexpr float kTagStep = 21.0f;
 constexpr int kMaxTagMoves = 4;
@@ -95,11 +101,29 @@ bool keysDiffer (const std::vector<float>& a, const std::vector<float>& b)
             return true;
     return false;
 }
+
+// The same scene whatever the render quality; bit for bit, so that a value
+// that is not a number does not count as a new change on every tick.
+bool sameScene (std::vector<float> a, std::vector<float> b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.size() > kQualityInKey)
+        a[kQualityInKey] = b[kQualityInKey] = 0.0f;
+    return std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+// Alpha of a source's level dot; 0 draws none.
+float peakDotAlpha (float peak)
+{
+    return peak > 0.001f ? juce::jlimit (0.1f, 0.9f, peak * 4.0f) : 0.0f;
+}
 } // namespace
 
-void VelmoraEditor::drawStage (juce::Graphics& g)
+VelmoraEditor::StageScene VelmoraEditor::describeStage() const
 {
-    const auto camera = buildStageCamera();
+    StageScene scene;
+    scene.camera = buildStageCamera();
 
     const Microphone mic { readSelectionValue ("micX"), readSelectionValue ("micY"), readSelectionValue ("micZ"),
                            readSelectionValue ("micYaw"), readSelectionValue ("size") };
@@ -108,8 +132,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
 
     //==============================================================================
     // Items: the visible rows in list order, then the microphone.
-    std::vector<StageItem> items;
-    std::vector<int> itemRows;
+    auto& items = scene.items;
     const int assigned = findAssignedIndex();
     const bool showField = fieldsToggle.getToggleState();
 
@@ -151,7 +174,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         }
 
         items.push_back (item);
-        itemRows.push_back (i);
+        scene.itemRows.push_back (i);
     }
 
     StageItem micItem;
@@ -170,18 +193,88 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
     items.push_back (micItem);
 
     //==============================================================================
-    // Render only when something in the picture changed.
-    const bool interacting = draggingSources || draggingMicrophone || panning || orbiting;
-    const float quality = interacting ? kInteractiveQuality : kIdleQuality;
-    const int venue = venueBox.getSelectedId();
-    const bool showGrid = gridToggle.getToggleState();
+    scene.venue = venueBox.getSelectedId();
+    scene.showGrid = gridToggle.getToggleState();
+    scene.roomSize = mic.size;
 
-    std::vector<float> key { camera.yaw, camera.elevation, camera.distance, camera.panX, camera.panY,
-                             flag (camera.topView), quality, (float) venue, flag (showGrid), mic.size };
-    key.reserve (key.size() + items.size() * 12);
+    const auto& camera = scene.camera;
+    scene.key = { camera.yaw, camera.elevation, camera.distance, camera.panX, camera.panY,
+                  flag (camera.topView), stageQuality(), (float) scene.venue, flag (scene.showGrid), mic.size };
+    scene.key.reserve (scene.key.size() + items.size() * 12);
     for (const auto& item : items)
-        appendItemKey (key, item);
+        appendItemKey (scene.key, item);
 
+    return scene;
+}
+
+bool VelmoraEditor::stageGestureActive() const
+{
+    return draggingSources || draggingMicrophone || panning || orbiting;
+}
+
+float VelmoraEditor::stageQuality() const
+{
+    const bool settling = stageStreaming && clock() - stageChangedAt < kStillMilliseconds;
+    return stageGestureActive() || settling ? kInteractiveQuality : kIdleQuality;
+}
+
+void VelmoraEditor::followStageChanges (const std::vector<float>& key)
+{
+    if (sameScene (key, seenStageKey))
+        return;
+    seenStageKey = key;
+
+    // What the user changes here is painted at once; a change still unpainted
+    // at a tick came from outside.
+    if (stageGestureActive() || sameScene (key, sceneKey))
+        return;
+
+    const double now = clock();
+    stageStreaming = now - stageChangedAt < kStillMilliseconds;
+    stageChangedAt = now;
+}
+
+void VelmoraEditor::describeStageParts (std::vector<FacePart>& parts)
+{
+    auto scene = describeStage();
+    followStageChanges (scene.key);
+    scene.key[kQualityInKey] = stageQuality();
+
+    // The picture with its name tags; everything else there follows the key.
+    auto content = juce::String::toHexString (scene.key.data(), (int) (scene.key.size() * sizeof (float)), 0);
+    for (const int row : scene.itemRows)
+        content << "\n" << stageTree.getChild (row).getProperty ("name").toString();
+    parts.push_back ({ stageRect, content });
+
+    if (! liveView)
+        return;
+
+    for (size_t k = 0; k < scene.itemRows.size(); ++k)
+    {
+        const auto row = stageTree.getChild (scene.itemRows[k]);
+        const float alpha = peakDotAlpha ((float) row.getProperty ("peak", 0.0));
+        const auto colour = juce::Colour (scene.items[k].colour).withAlpha (alpha);
+        const auto centre = instrumentScreenPosition (scene.itemRows[k]);
+        if (! std::isfinite (centre.x) || ! std::isfinite (centre.y)) // no place of its own, so no dot
+            continue;
+        // The dot with its ring and the ring's smoothed edge.
+        const juce::Rectangle<float> dot (centre.x - 3.0f, centre.y - 3.0f, 6.0f, 6.0f);
+        parts.push_back ({ dot.expanded (kPeakRingWidth + 1.0f),
+                           alpha > 0.0f ? colour.toString() : juce::String() });
+    }
+}
+
+void VelmoraEditor::drawStage (juce::Graphics& g)
+{
+    const auto scene = describeStage();
+    const auto& camera = scene.camera;
+    const auto& items = scene.items;
+    const auto& itemRows = scene.itemRows;
+    auto key = scene.key;
+    const float quality = key[kQualityInKey];
+
+    //==============================================================================
+    // Render only when something in the picture changed.
     if (keysDiffer (key, sceneKey) || ! stageImage.isValid())
     {
         auto renderCamera = camera;
@@ -194,7 +287,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         const int h = renderCamera.viewHeight;
         if (w > 0 && h > 0)
         {
-            renderScene (sceneBuffer, renderCamera, items, venue, showGrid, mic.size);
+            renderScene (sceneBuffer, renderCamera, items, scene.venue, scene.showGrid, scene.roomSize);
 
             juce::Image image (juce::Image::ARGB, w, h, false);
             const bool complete = sceneBuffer.width == w && sceneBuffer.height == h
@@ -232,7 +325,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
 
         if (onWindowWidth > 0 && onWindowHeight > 0
             && (stageImageOnWindow.getWidth() != onWindowWidth || stageImageOnWindow.getHeight() != onWindowHeight))
-            stageImageOnWindow = stageImage.rescaled (onWindowWidth, onWindowHeight, juce::Graphics::highResamplingQuality);
+            stageImageOnWindow = rescalePicture (stageImage, onWindowWidth, onWindowHeight);
 
         // Already at the window's pixel size: the draw is a copy, not a second resampling.
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
@@ -298,11 +391,11 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
 
         if (liveView)
         {
-            const auto peak = (float) row.getProperty ("peak", 0.0);
-            if (peak > 0.001f)
+            const float alpha = peakDotAlpha ((float) row.getProperty ("peak", 0.0));
+            if (alpha > 0.0f)
             {
                 const juce::Rectangle<float> dot (leaderEnd.x - 3.0f, leaderEnd.y - 3.0f, 6.0f, 6.0f);
-                g.setColour (colour.withAlpha (juce::jlimit (0.1f, 0.9f, peak * 4.0f)));
+                g.setColour (colour.withAlpha (alpha));
                 g.fillEllipse (dot);
 
                 // The dot sits on the source's own model, often of its own colour.

@@ -2,6 +2,7 @@
 
 #include "editor/stageview/SceneTypes.h"
 #include "editor/stageview/StageCamera.h"
+#include "editor/stageview/StageItem.h"
 #include "editor/theme/VelmoraTheme.h"
 #include "engine/VelmoraProcessor.h"
 
@@ -9,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +134,38 @@ public:
     // Stage drawing
     void drawStage (juce::Graphics&);
 
+    // What the stage shows: the items (the visible rows, then the microphone),
+    // the camera and the scene key that decides whether to render again.
+    struct StageScene
+    {
+        StageCamera camera;
+        std::vector<StageItem> items;
+        std::vector<int> itemRows; // the stage-tree row of every item but the microphone
+        std::vector<float> key;
+        int venue = 0;
+        bool showGrid = false;
+        float roomSize = 1.0f;
+    };
+    StageScene describeStage() const;
+    bool stageGestureActive() const;
+    float stageQuality() const;
+
+    //==============================================================================
+    // Repainting what changed
+    // A part of the face that can change without a callback of this editor
+    // repainting it: where it lies in design pixels and what it shows.
+    struct FacePart
+    {
+        juce::Rectangle<float> area;
+        juce::String content;
+    };
+    struct FaceTexts;
+    FaceTexts describeFaceTexts() const;
+    std::vector<FacePart> describeFace();
+    void describeStageParts (std::vector<FacePart>& parts);
+    void repaintChangedParts();
+    void repaintDesignArea (juce::Rectangle<float> area);
+
     //==============================================================================
     // Members, in construction order.
     VelmoraProcessor& processor;
@@ -203,6 +237,12 @@ public:
     // stays out of the face's scale transform, like the resizer corner.
     juce::TooltipWindow tooltipWindow { this };
 
+    // Milliseconds; tests step it through the still period instead of sleeping.
+    std::function<double()> clock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+    // While the timer rebuilds the live scene, the inspector refresh leaves
+    // the repaint to the timer, which repaints only the parts that changed.
+    bool repaintingChangedPartsOnly = false;
+
 private:
     // The field open for typing (the source name or a slider's value box), or null.
     juce::TextEditor* openTextField();
@@ -237,6 +277,17 @@ private:
     // resampling costs as much as the rest of a paint, so it is redone only
     // for a new picture or a new window scale, not on every 30 Hz repaint.
     juce::Image stageImageOnWindow;
+
+    // The face as the timer last asked for it to be painted.
+    std::vector<FacePart> requestedFace;
+
+    // Scene changes from outside this editor (host automation, another
+    // editor's drag): the last scene a tick saw, when a change last arrived,
+    // and whether it followed another within the still period.
+    void followStageChanges (const std::vector<float>& key);
+    std::vector<float> seenStageKey;
+    double stageChangedAt = -1.0e9;
+    bool stageStreaming = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraEditor)
 };
