@@ -53,10 +53,12 @@ test-windows: windows-configure
 	@scripts/run-tests.sh $(WINDOWS_BUILD)
 
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target velmora_benchmarks velmora_processor_benchmarks velmora_editor_benchmarks
+	@cmake --build $(BUILD) -j $(JOBS) --target velmora_benchmarks velmora_processor_benchmarks velmora_editor_benchmarks \
+		velmora_editor_host Velmora_Standalone
 	$(BUILD)/bench/velmora_benchmarks
 	$(BUILD)/bench/velmora_processor_benchmarks
 	scripts/with-display.sh $(BUILD)/bench/velmora_editor_benchmarks
+	scripts/editor-cpu.sh $(BUILD) $(BUILD_TYPE)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(WINDOWS_BUILD) dist

@@ -2,6 +2,7 @@
 // that reuses the cached picture, and repaints whose scene changed, which
 // render again at 1.5 (idle) or 0.75 (while the user drags) of the stage size.
 
+#include "editor/PictureScaling.h"
 #include "editor/VelmoraEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,9 @@ void repaintUnchangedStage (benchmark::State& state)
         open.editor->drawStage (g);
 }
 
-// Argument: 1 while a drag is in progress (reduced quality).
+// Argument: 1 while a drag is in progress (reduced quality). Argument 0 is
+// the stage repaint after a change: render, hand-off and resampling onto the
+// window at scale 1.
 void repaintMovedStage (benchmark::State& state)
 {
     OpenEditor open;
@@ -59,3 +62,27 @@ void paintWholeEditorUnchanged (benchmark::State& state)
 BENCHMARK (repaintUnchangedStage)->Unit (benchmark::kMillisecond);
 BENCHMARK (repaintMovedStage)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintWholeEditorUnchanged)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+// The picture resampled onto the stage's window pixels at scale 1, from a
+// render at 1.5 (idle) or 0.75 (drag) of the stage size; second argument 1:
+// by the framework's own rescale, which gives the same pixels.
+void resampleStagePicture (benchmark::State& state)
+{
+    const float quality = (float) state.range (0) / 100.0f;
+    juce::Image picture (juce::Image::ARGB, (int) (884 * quality), (int) (686 * quality), false);
+    {
+        juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                pixels.setPixelColour (x, y, juce::Colour ((juce::uint32) (0xff000000u | (uint32_t) (x * 2654435761u + y * 40503u))));
+    }
+    const bool framework = state.range (1) != 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (framework ? picture.rescaled (884, 686, juce::Graphics::highResamplingQuality)
+                                            : rescalePicture (picture, 884, 686));
+}
+} // namespace
+
+BENCHMARK (resampleStagePicture)->Args ({ 150, 0 })->Args ({ 75, 0 })->Args ({ 150, 1 })->Args ({ 75, 1 })->Unit (benchmark::kMillisecond);

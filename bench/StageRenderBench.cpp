@@ -36,6 +36,58 @@ std::vector<StageItem> orchestra (int count)
     return items;
 }
 
+// The editor's first stage: the twelve sections of the default layout (family
+// colours, aimed at the microphone, the first row selected) and the microphone
+// at its default place, 1.5 m high at the front edge.
+std::vector<StageItem> defaultOrchestra()
+{
+    struct Row { float x, depth; int artwork; uint32_t colour; };
+    const Row rows[] = {
+        { -0.65f, 0.22f, 0, 0xffc8794e }, { -0.27f, 0.28f, 0, 0xffc8794e }, { 0.18f, 0.27f, 1, 0xffc8794e },
+        { 0.61f, 0.22f, 2, 0xffc8794e },  { 0.76f, 0.49f, 3, 0xffc8794e },  { -0.34f, 0.54f, 4, 0xff409a87 },
+        { 0.02f, 0.55f, 5, 0xff409a87 },  { 0.34f, 0.56f, 6, 0xff409a87 },  { -0.6f, 0.74f, 8, 0xff9973ad },
+        { -0.05f, 0.76f, 9, 0xff9973ad }, { 0.46f, 0.76f, 10, 0xff9973ad }, { 0.0f, 0.94f, 11, 0xffbd9448 },
+    };
+
+    StageItem microphone;
+    microphone.depth = -1.0f / 19.0f;
+    microphone.height = 1.5f;
+    microphone.artwork = kMainMicrophoneArtwork;
+
+    std::vector<StageItem> items;
+    for (const auto& row : rows)
+    {
+        StageItem item;
+        item.x = row.x;
+        item.depth = row.depth;
+        item.artwork = row.artwork;
+        item.colour = row.colour;
+        item.yaw = std::atan2 (row.x * 7.56f, row.depth * 19.0f - 9.0f - (microphone.depth * 19.0f - 9.0f)) * 57.29578f;
+        item.selected = item.assigned = items.empty();
+        items.push_back (item);
+    }
+    items.push_back (microphone);
+    return items;
+}
+
+// Arguments: quality in percent.
+void renderDefaultOrchestra (benchmark::State& state)
+{
+    const auto q = (float) state.range (0) / 100.0f;
+    StageCamera camera;
+    camera.viewWidth = (int) (q * 884.0f);
+    camera.viewHeight = (int) (q * 686.0f);
+    const auto items = defaultOrchestra();
+    SceneBuffer buffer;
+
+    for (auto _ : state)
+    {
+        renderScene (buffer, camera, items, 1, false, 1.0f);
+        benchmark::DoNotOptimize (buffer.pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 // Arguments: quality in percent, venue preset, number of sources, top view.
 void renderFrame (benchmark::State& state)
 {
@@ -59,6 +111,8 @@ void renderFrame (benchmark::State& state)
     }
 }
 } // namespace
+
+BENCHMARK (renderDefaultOrchestra)->ArgName ("quality%")->Arg (150)->Arg (75)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (renderFrame)
     ->ArgNames ({ "quality%", "venue", "sources", "top" })

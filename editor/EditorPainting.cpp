@@ -29,19 +29,136 @@ juce::String rowNumber (int row)
     return juce::String (row + 1).paddedLeft ('0', 2);
 }
 
+void drawBoxedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
+                    juce::Justification justification = juce::Justification::centredLeft)
+{
+    g.drawText (text, box, justification, true);
+}
+
 void drawBoxedText (juce::Graphics& g, const juce::String& text, float x, float y, float w, float h,
                     juce::Justification justification = juce::Justification::centredLeft)
 {
-    g.drawText (text, juce::Rectangle<float> (x, y, w, h), justification, true);
+    drawBoxedText (g, text, { x, y, w, h }, justification);
+}
+
+// Where the parts that change from outside the editor lie (design pixels).
+const juce::Rectangle<float> sourceHeaderBox { 1151.0f, 94.0f, 260.0f, 20.0f };
+const juce::Rectangle<float> artworkIconBox { 1138.0f, 132.0f, 46.0f, 48.0f };
+const juce::Rectangle<float> coordinatesBox { 1140.0f, 730.0f, 280.0f, 20.0f };
+const juce::Rectangle<float> roleBox { 1140.0f, 752.0f, 280.0f, 18.0f };
+const juce::Rectangle<float> audioLineBox { 16.0f, 861.0f, 300.0f, 24.0f };
+const juce::Rectangle<float> linkLineBox { 1140.0f, 861.0f, 200.0f, 24.0f };
+const juce::Rectangle<float> meterBox { 1340.0f, 870.0f, 80.0f, 5.0f };
+
+// The output meter's bar: its length in design pixels and whether it clips.
+struct MeterBar
+{
+    float length;
+    bool clipping;
+};
+
+MeterBar meterBar (float peak)
+{
+    return { std::min (std::max (peak, 0.0f), 1.0f) * meterBox.getWidth(), peak > 1.0f };
 }
 } // namespace
 
+// The texts of the face that follow the rows and parameters.
+struct VelmoraEditor::FaceTexts
+{
+    juce::String sourceHeader, coordinates, role, audioLine, linkLine;
+    int artwork;
+    juce::Colour artworkColour;
+};
+
+VelmoraEditor::FaceTexts VelmoraEditor::describeFaceTexts() const
+{
+    const auto selected = stageTree.getChild (selectedRow);
+    const int ownRow = findAssignedIndex();
+
+    auto ownName = ownRow >= 0 ? stageTree.getChild (ownRow).getProperty ("name").toString() : juce::String();
+    if (ownName.isEmpty())
+        ownName = "Unassigned";
+
+    FaceTexts texts;
+    texts.sourceHeader = "SOURCE / " + rowNumber (selectedRow);
+    texts.coordinates = "X  " + twoDecimals ((double) selected.getProperty ("x", 0.0))
+                      + "    DEPTH  " + twoDecimals ((double) selected.getProperty ("depth", 0.0));
+    texts.role = liveView                 ? "Linked DAW audio source"
+                 : selectedRow == ownRow  ? "Assigned audio source"
+                                          : "Layout symbol / no audio";
+    texts.audioLine = "AUDIO  /  " + ownName;
+    texts.linkLine = liveView ? "LINKED  /  GROUP " + juce::String ((int) processor.getRawParameter (param::group))
+                              : juce::String ("LAYOUT SYMBOLS");
+    texts.artwork = effectiveArtwork ((int) selected.getProperty ("artwork", -1), selected.getProperty ("name").toString());
+    texts.artworkColour = instrumentColour (selected);
+    return texts;
+}
+
+std::vector<VelmoraEditor::FacePart> VelmoraEditor::describeFace()
+{
+    std::vector<FacePart> parts;
+    describeStageParts (parts);
+
+    const auto texts = describeFaceTexts();
+    parts.push_back ({ sourceHeaderBox, texts.sourceHeader });
+    parts.push_back ({ artworkIconBox, juce::String (texts.artwork) + " " + texts.artworkColour.toString() });
+    parts.push_back ({ coordinatesBox, texts.coordinates });
+    parts.push_back ({ roleBox, texts.role });
+    parts.push_back ({ audioLineBox, texts.audioLine });
+    parts.push_back ({ linkLineBox, texts.linkLine });
+
+    const auto bar = meterBar (processor.getOutputPeak());
+    parts.push_back ({ meterBox, juce::String (bar.length) + (bar.clipping ? " clips" : "") });
+
+    // The source list's rows: names, colours and the own-row dot.
+    juce::String rows (findAssignedIndex());
+    for (const auto& row : stageTree)
+        rows << "\n" << row.getProperty ("name").toString() << " " << instrumentColour (row).toString();
+    parts.push_back ({ sourceList.getBounds().toFloat(), rows });
+
+    return parts;
+}
+
+void VelmoraEditor::repaintChangedParts()
+{
+    auto face = describeFace();
+    for (size_t i = 0; i < std::max (face.size(), requestedFace.size()); ++i)
+    {
+        const auto* now = i < face.size() ? &face[i] : nullptr;
+        const auto* before = i < requestedFace.size() ? &requestedFace[i] : nullptr;
+        if (now != nullptr && before != nullptr && now->area == before->area && now->content == before->content)
+            continue;
+
+        if (now != nullptr)
+            repaintDesignArea (now->area);
+        if (before != nullptr && (now == nullptr || before->area != now->area))
+            repaintDesignArea (before->area); // what was drawn there before goes too
+    }
+    requestedFace = std::move (face);
+}
+
+void VelmoraEditor::repaintDesignArea (juce::Rectangle<float> area)
+{
+    // A pixel more on every side for antialiased edges.
+    repaint ((area * uiScale).getSmallestIntegerContainer().expanded (1));
+}
+
 void VelmoraEditor::paint (juce::Graphics& g)
 {
+    const auto texts = describeFaceTexts();
+
     g.addTransform (juce::AffineTransform::scale (uiScale));
     g.setFont (juce::Font (23.0f));
 
-    g.fillAll (juce::Colour (0xffe7e6d7));
+    {
+        // Inside the stage its own opaque background covers this fill; at window
+        // scale 1 it is left out there, which spares a stage repaint one fill.
+        juce::Graphics::ScopedSaveState outsideStage (g);
+        if (uiScale == 1.0f)
+            g.excludeClipRegion (stageRect.reduced (2.0f).toNearestInt());
+        g.fillAll (juce::Colour (0xffe7e6d7));
+    }
 
     g.setColour (juce::Colour (0xff164c4d));
     g.fillRect (0.0f, 0.0f, 1440.0f, 54.0f);
@@ -81,7 +198,7 @@ void VelmoraEditor::paint (juce::Graphics& g)
     g.setColour (accentColour);
     g.fillRect (1140.0f, 95.0f, 3.0f, 17.0f);
     g.setColour (tealColour);
-    drawBoxedText (g, "SOURCE / " + rowNumber (selectedRow), 1151.0f, 94.0f, 260.0f, 20.0f);
+    drawBoxedText (g, texts.sourceHeader, sourceHeaderBox);
 
     g.setColour (juce::Colour (0xffccdfce));
     g.setFont (9.0f);
@@ -98,57 +215,39 @@ void VelmoraEditor::paint (juce::Graphics& g)
         g.fillRoundedRectangle (1134.0f, 384.0f + 57.0f * (float) k, 292.0f, 55.0f, 5.0f);
     }
 
-    const auto selected = stageTree.getChild (selectedRow);
-    drawInstrumentArtwork (g,
-                           effectiveArtwork ((int) selected.getProperty ("artwork", -1),
-                                             selected.getProperty ("name").toString()),
-                           { 1138.0f, 132.0f, 46.0f, 48.0f },
-                           instrumentColour (selected));
+    drawInstrumentArtwork (g, texts.artwork, artworkIconBox, texts.artworkColour);
 
     g.setColour (juce::Colour (0xff171b1e));
     g.fillRect (stageRect);
-    drawStage (g);
+    // A repaint of the meter or a text alone leaves the stage as it is.
+    if (g.clipRegionIntersects (stageRect.getSmallestIntegerContainer()))
+        drawStage (g);
 
     g.setColour (mutedColour);
     g.setFont (10.0f);
-    drawBoxedText (g,
-                   "X  " + twoDecimals ((double) selected.getProperty ("x", 0.0))
-                       + "    DEPTH  " + twoDecimals ((double) selected.getProperty ("depth", 0.0)),
-                   1140.0f, 730.0f, 280.0f, 20.0f);
-
-    const int ownRow = findAssignedIndex();
-    const juce::String role = liveView                 ? "Linked DAW audio source"
-                              : selectedRow == ownRow  ? "Assigned audio source"
-                                                       : "Layout symbol / no audio";
-    drawBoxedText (g, role, 1140.0f, 752.0f, 280.0f, 18.0f);
+    drawBoxedText (g, texts.coordinates, coordinatesBox);
+    drawBoxedText (g, texts.role, roleBox);
 
     g.setColour (juce::Colour (0xff164c4d));
     g.fillRect (0.0f, 852.0f, 1440.0f, 48.0f);
 
-    auto ownName = ownRow >= 0 ? stageTree.getChild (ownRow).getProperty ("name").toString() : juce::String();
-    if (ownName.isEmpty())
-        ownName = "Unassigned";
     g.setColour (accentColour);
     g.setFont (11.0f);
-    drawBoxedText (g, "AUDIO  /  " + ownName, 16.0f, 861.0f, 300.0f, 24.0f);
+    drawBoxedText (g, texts.audioLine, audioLineBox);
 
     g.setColour (juce::Colour (0xffbed6c5));
     g.setFont (10.0f);
     drawBoxedText (g, "Drag: move   Right drag: orbit   Middle drag: pan   Wheel: zoom", 340.0f, 861.0f, 680.0f, 24.0f);
-
-    const auto linkLine = liveView ? "LINKED  /  GROUP " + juce::String ((int) processor.getRawParameter (param::group))
-                                   : juce::String ("LAYOUT SYMBOLS");
-    drawBoxedText (g, linkLine, 1140.0f, 861.0f, 200.0f, 24.0f);
+    drawBoxedText (g, texts.linkLine, linkLineBox);
 
     // Output meter: this instance's last block peak, orangered once it clips.
-    const float peak = processor.getOutputPeak();
+    const auto bar = meterBar (processor.getOutputPeak());
     g.setColour (juce::Colour (0xff38746b));
-    g.fillRect (1340.0f, 870.0f, 80.0f, 5.0f);
-    const float barLength = std::min (std::max (peak, 0.0f), 1.0f) * 80.0f;
-    if (barLength > 0.0f) // also refuses a NaN peak
+    g.fillRect (meterBox);
+    if (bar.length > 0.0f) // also refuses a NaN peak
     {
-        g.setColour (peak > 1.0f ? juce::Colours::orangered : accentColour);
-        g.fillRect (1340.0f, 870.0f, barLength, 5.0f);
+        g.setColour (bar.clipping ? juce::Colours::orangered : accentColour);
+        g.fillRect (meterBox.withWidth (bar.length));
     }
 }
 
@@ -187,6 +286,8 @@ void VelmoraEditor::selectedRowsChanged (int lastRowSelected)
     if (lastRowSelected < 0 || lastRowSelected >= stageTree.getNumChildren())
         return;
 
+    if (lastRowSelected != selectedRow)
+        commitPendingEdits();
     selectedRow = lastRowSelected;
 
     // Keep the source in view: one near or beyond the border is brought to the centre.

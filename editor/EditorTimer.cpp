@@ -7,6 +7,12 @@ namespace velmora
 
 void VelmoraEditor::timerCallback()
 {
+    // Once the host's window has settled, an open field that a late focus event
+    // of that window left without the keyboard focus takes it back.
+    if (auto* field = openTextField(); field != nullptr && ! field->hasKeyboardFocus (false))
+        if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
+            refocusTextField (*field);
+
     // In DAW mode the inspector refresh after each rebuild sets these.
     if (! liveView)
     {
@@ -28,9 +34,12 @@ void VelmoraEditor::timerCallback()
             busy = busy || slider.isMouseButtonDown();
 
         if (! (draggingSources || draggingMicrophone || orbiting || panning || busy))
+        {
+            const juce::ScopedValueSetter<bool> partsOnly (repaintingChangedPartsOnly, true);
             rebuildLiveScene();
+        }
 
-        repaint();
+        repaintChangedParts();
         return;
     }
 
@@ -67,8 +76,7 @@ void VelmoraEditor::timerCallback()
             row.setProperty ("depth", (double) d0, nullptr);
     }
 
-    repaint();
-    sourceList.repaint();
+    repaintChangedParts();
 }
 
 } // namespace velmora

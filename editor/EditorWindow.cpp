@@ -38,6 +38,8 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
     getConstrainer()->setFixedAspectRatio (1.6);
     setSize (designWidth, designHeight);
     setWantsKeyboardFocus (true);
+    // The paint fills every pixel, so whatever lies behind is never painted first.
+    setOpaque (true);
 
     // A toggle that mirrors one state property.
     const auto addStateToggle = [this, &state] (juce::ToggleButton& toggle, const char* id, bool fallback, bool repaints)
@@ -106,7 +108,8 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
         artworkBox.addItem (kArtworkNames[(size_t) i], i + 2);
     artworkBox.onChange = [this]
     {
-        const int artwork = artworkBox.getSelectedId() - 2;
+        artworkItemShown = artworkBox.getSelectedId();
+        const int artwork = artworkItemShown - 2;
         auto row = stageTree.getChild (selectedRow);
         if (! row.isValid())
             return;
@@ -168,6 +171,7 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
     {
         // The registry slot is deliberately not consulted: an unlinked instance
         // may still look at its (empty) live scene.
+        commitPendingEdits(); // to the row of the tree it was typed for
         liveView = dawTracksToggle.getToggleState();
         processor.parameters.state.setProperty ("liveView", liveView, nullptr);
         bindInspectorSection();
@@ -215,7 +219,12 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
     dawTracksToggle.setToggleState (liveView, juce::dontSendNotification);
     bindInspectorSection();
     if (liveView)
+    {
         rebuildLiveScene();
+        // An editor opened from a track starts on that track's own row.
+        if (const int own = findAssignedIndex(); own >= 0)
+            sourceList.selectRow (own);
+    }
     addInstrumentBox.setEnabled (! liveView);
 
     startTimerHz (30);
@@ -223,9 +232,16 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
 
 VelmoraEditor::~VelmoraEditor()
 {
+    // First, while every member is alive: on some systems the chooser's
+    // destructor runs the message loop, where a timer tick could otherwise
+    // reach members already destroyed.
+    stopTimer();
+    fileChooser.reset();
+
     setLookAndFeel (nullptr);
     if (positionGestureOpen)
         endPositionGesture();
+    releaseHeldGestures();
     sourceList.setModel (nullptr);
 }
 
@@ -262,10 +278,10 @@ void VelmoraEditor::resized()
     removeButton.setBounds (1280, 782, 140, 30);
     statusLabel.setBounds (240, 822, 865, 20);
 
-    // The face scales as one picture; the resizer corner stays in window pixels.
+    // The face scales as one picture; the resizer corner and the tooltips stay in window pixels.
     const auto scale = juce::AffineTransform::scale (uiScale);
     for (auto* child : getChildren())
-        if (child != resizableCorner.get())
+        if (child != resizableCorner.get() && child != &tooltipWindow)
             child->setTransform (scale);
 }
 
@@ -276,16 +292,14 @@ int VelmoraEditor::getNumRows()
 
 void VelmoraEditor::beginPositionGesture()
 {
-    for (auto* id : { "x", "depth" })
-        if (auto* parameter = processor.parameters.getParameter (id))
-            parameter->beginChangeGesture();
+    processor.beginParameterGesture (param::x);
+    processor.beginParameterGesture (param::depth);
 }
 
 void VelmoraEditor::endPositionGesture()
 {
-    for (auto* id : { "x", "depth" })
-        if (auto* parameter = processor.parameters.getParameter (id))
-            parameter->endChangeGesture();
+    processor.endParameterGesture (param::x);
+    processor.endParameterGesture (param::depth);
 }
 
 void VelmoraEditor::setOwnPosition (float x, float depth)

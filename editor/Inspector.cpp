@@ -32,6 +32,15 @@ std::string rowId (const juce::ValueTree& row)
 {
     return row["id"].toString().toStdString();
 }
+
+// The live row shows a value sent to its instance at once, so that the next
+// wheel step within the same timer tick starts from it; the next rebuild
+// replaces it with what the instance reports.
+void writeLiveValue (juce::ValueTree& row, int index, float value)
+{
+    if (row.isValid() && index >= 0 && index < kNumParameters)
+        row.setProperty (ParameterTable[(size_t) index].id, (double) value, nullptr);
+}
 } // namespace
 
 int VelmoraEditor::parameterIndexOf (const juce::String& id)
@@ -82,6 +91,8 @@ void VelmoraEditor::bindInspectorSection()
         auto& slider = sliders[k];
         attachments[k].reset();
         slider.onValueChange = nullptr;
+        slider.onDragStart = nullptr;
+        slider.onDragEnd = nullptr;
         // The attachment leaves its parameter's default behind for double clicks.
         slider.setDoubleClickReturnValue (false, 0.0);
 
@@ -93,7 +104,16 @@ void VelmoraEditor::bindInspectorSection()
         captions[k].setText (juce::String (spec.name).toUpperCase(), juce::dontSendNotification);
 
         if (liveView)
+        {
             slider.onValueChange = [this, k] { onInspectorSliderChanged ((int) k); };
+            // One drag (or one typed value) is one gesture on each instance it reaches.
+            slider.onDragStart = [this, k]
+            {
+                const int index = sliderParams[k];
+                holdRowGesture (selectedRow, index, inspectorPropagates (index));
+            };
+            slider.onDragEnd = [this] { releaseHeldGestures(); };
+        }
         else
             attachments[k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, spec.id, slider);
 
@@ -107,20 +127,22 @@ void VelmoraEditor::bindInspectorSection()
     refreshInspector();
 }
 
+bool VelmoraEditor::inspectorPropagates (int p) const
+{
+    // Scene-wide controls reach the whole group; the room controls only while
+    // this instance links them.
+    if (p == param::micX || p == param::micY || p == param::micZ
+        || p == param::globalWet || p == param::mode || p == param::micYaw)
+        return true;
+    return (p == param::decay || p == param::damping || p == param::size)
+        && processor.getRawParameter (param::groupLink) > 0.5f;
+}
+
 void VelmoraEditor::onInspectorSliderChanged (int slider)
 {
     const int p = sliderParams[(size_t) slider];
-
-    // Scene-wide controls reach the whole group; the room controls only while
-    // this instance links them.
-    bool propagate = p == param::micX || p == param::micY || p == param::micZ
-                  || p == param::globalWet || p == param::mode || p == param::micYaw;
-    if ((p == param::decay || p == param::damping || p == param::size)
-        && processor.getRawParameter (param::groupLink) > 0.5f)
-        propagate = true;
-
     const auto value = (float) sliders[(size_t) slider].getValue();
-    InstanceRegistry::get().setParameter (rowId (stageTree.getChild (selectedRow)), (std::uint32_t) p, value, propagate);
+    InstanceRegistry::get().setParameter (rowId (stageTree.getChild (selectedRow)), (std::uint32_t) p, value, inspectorPropagates (p));
 }
 
 void VelmoraEditor::refreshInspector()
@@ -165,7 +187,11 @@ void VelmoraEditor::refreshInspector()
 
     // A file may hold any number here; only -1..15 name an item.
     const int artwork = row.getProperty ("artwork", -1);
-    artworkBox.setSelectedId (artwork >= -1 && artwork <= 15 ? artwork + 2 : 0, juce::dontSendNotification);
+    if (artworkBox.getSelectedId() == artworkItemShown)
+    {
+        artworkItemShown = artwork >= -1 && artwork <= 15 ? artwork + 2 : 0;
+        artworkBox.setSelectedId (artworkItemShown, juce::dontSendNotification);
+    }
 
     removeButton.setEnabled (! liveView && stageTree.getNumChildren() >= 2);
 
@@ -174,7 +200,8 @@ void VelmoraEditor::refreshInspector()
     loadTrackButton.setEnabled (ownActions);
     loadIrButton.setEnabled (ownActions && processor.getTotalNumOutputChannels() == 2);
 
-    repaint();
+    if (! repaintingChangedPartsOnly)
+        repaint();
 }
 
 float VelmoraEditor::readSelectionValue (const juce::String& id) const
@@ -194,7 +221,9 @@ void VelmoraEditor::setSelectionParameterByIndex (int index, float value)
 {
     if (liveView)
     {
-        InstanceRegistry::get().setParameter (rowId (stageTree.getChild (selectedRow)), (std::uint32_t) index, value, true);
+        auto row = stageTree.getChild (selectedRow);
+        InstanceRegistry::get().setParameter (rowId (row), (std::uint32_t) index, value, true);
+        writeLiveValue (row, index, value);
         return;
     }
 
@@ -206,8 +235,10 @@ void VelmoraEditor::setSelectionParameter (const juce::String& id, float value)
 {
     if (liveView)
     {
-        InstanceRegistry::get().setParameter (rowId (stageTree.getChild (selectedRow)),
-                                              (std::uint32_t) parameterIndexOf (id), value, false);
+        auto row = stageTree.getChild (selectedRow);
+        const int index = parameterIndexOf (id);
+        InstanceRegistry::get().setParameter (rowId (row), (std::uint32_t) index, value, false);
+        writeLiveValue (row, index, value);
         return;
     }
 
@@ -220,11 +251,49 @@ void VelmoraEditor::setSelectionParameter (const juce::String& id, float value)
 
 void VelmoraEditor::setOwnParameterAsGesture (const juce::String& id, float value)
 {
-    if (auto* parameter = processor.parameters.getParameter (id))
+    const int index = parameterIndexOf (id);
+    if (index >= 0)
+        processor.setParameterByIndex (index, value);
+}
+
+void VelmoraEditor::commitPendingEdits()
+{
+    if (nameLabel.isBeingEdited())
+        nameLabel.hideEditor (false);
+    for (auto& slider : sliders)
+        slider.hideTextBox (false);
+}
+
+void VelmoraEditor::holdSelectionGesture (int index)
+{
+    if (! liveView)
     {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        parameter->endChangeGesture();
+        processor.beginParameterGesture (index);
+        heldGestures.push_back ({ {}, index });
+        return;
+    }
+
+    holdRowGesture (selectedRow, index, true);
+}
+
+void VelmoraEditor::holdRowGesture (int row, int index, bool propagate)
+{
+    for (auto& id : InstanceRegistry::get().beginParameterGesture (rowId (stageTree.getChild (row)), (std::uint32_t) index, propagate))
+        heldGestures.push_back ({ std::move (id), index });
+}
+
+void VelmoraEditor::releaseHeldGestures()
+{
+    // Taken first: closing a gesture notifies the host, which may call back in.
+    const auto held = std::move (heldGestures);
+    heldGestures.clear();
+
+    for (const auto& gesture : held)
+    {
+        if (gesture.instanceId.empty())
+            processor.endParameterGesture (gesture.index);
+        else
+            InstanceRegistry::get().endParameterGesture (gesture.instanceId, (std::uint32_t) gesture.index);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "editor/PictureScaling.h"
 #include "editor/VelmoraEditor.h"
 #include "editor/stageview/InstrumentArtwork.h"
 #include "editor/stageview/SoftwareRenderer.h"
@@ -5,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velmora
 {
@@ -12,11 +14,47 @@ namespace velmora
 namespace
 {
 constexpr float kIdleQuality = 1.5f;        // supersampled, scaled down
-constexpr float kInteractiveQuality = 0.75f; // a quarter of the pixels while the user moves things
+constexpr float kInteractiveQuality = 0.75f; // a quarter of the pixels while things move
+constexpr size_t kQualityInKey = 6;
+// How long the scene must stay unchanged before a stream of outside changes
+// is drawn at full quality again.
+constexpr double kStillMilliseconds = 150.0;
 constexpr float kTagHeight = 19.0f;
 constexpr float kTagStep = 21.0f;
 constexpr int kMaxTagMoves = 4;
 constexpr float kTagInset = 3.0f;
+constexpr float kPeakRingWidth = 1.2f;
+constexpr float kPlatePadding = 5.0f;
+const juce::Colour kPlateColour { 0xe0171b1e }; // the stage background, nearly opaque
+
+// Mean brightness (0..1) of the rendered picture under an area of the stage
+// (design pixels); 0 where the picture has nothing there.
+float pictureBrightness (const juce::Image& picture, juce::Rectangle<float> stage, juce::Rectangle<float> area)
+{
+    if (! picture.isValid() || stage.isEmpty())
+        return 0.0f;
+
+    const auto pixels = area.translated (-stage.getX(), -stage.getY())
+                            .transformedBy (juce::AffineTransform::scale ((float) picture.getWidth() / stage.getWidth(),
+                                                                          (float) picture.getHeight() / stage.getHeight()))
+                            .getSmallestIntegerContainer()
+                            .getIntersection (picture.getBounds());
+    if (pixels.isEmpty())
+        return 0.0f;
+
+    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readOnly);
+    float sum = 0.0f;
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+            sum += data.getPixelColour (x, y).getPerceivedBrightness();
+    return sum / (float) (pixels.getWidth() * pixels.getHeight());
+}
+
+// Light on a dark model, dark on a light one.
+juce::Colour ringFor (float brightnessBelow)
+{
+    return brightnessBelow < 0.5f ? juce::Colour (0xfffafcf8) : juce::Colour (0xff171b1e);
+}
 
 constexpr double kRadiansToDegrees = 180.0 / juce::MathConstants<double>::pi;
 
@@ -45,6 +83,15 @@ void appendItemKey (std::vector<float>& key, const StageItem& item)
                              flag (item.selected), flag (item.assigned), flag (item.showField) });
 }
 
+// A row's "x" or "depth"; one that is not a finite number (a row read from a
+// file may hold "nan") takes the neutral place the renderer draws it at, so
+// the scene key stays comparable and the picture is not rendered on every paint.
+float placeValue (const juce::ValueTree& row, const char* id, float neutral)
+{
+    const auto value = (float) row.getProperty (id, (double) neutral);
+    return std::isfinite (value) ? value : neutral;
+}
+
 bool keysDiffer (const std::vector<float>& a, const std::vector<float>& b)
 {
     if (a.size() != b.size())
@@ -54,11 +101,29 @@ bool keysDiffer (const std::vector<float>& a, const std::vector<float>& b)
             return true;
     return false;
 }
+
+// The same scene whatever the render quality; bit for bit, so that a value
+// that is not a number does not count as a new change on every tick.
+bool sameScene (std::vector<float> a, std::vector<float> b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.size() > kQualityInKey)
+        a[kQualityInKey] = b[kQualityInKey] = 0.0f;
+    return std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+// Alpha of a source's level dot; 0 draws none.
+float peakDotAlpha (float peak)
+{
+    return peak > 0.001f ? juce::jlimit (0.1f, 0.9f, peak * 4.0f) : 0.0f;
+}
 } // namespace
 
-void VelmoraEditor::drawStage (juce::Graphics& g)
+VelmoraEditor::StageScene VelmoraEditor::describeStage() const
 {
-    const auto camera = buildStageCamera();
+    StageScene scene;
+    scene.camera = buildStageCamera();
 
     const Microphone mic { readSelectionValue ("micX"), readSelectionValue ("micY"), readSelectionValue ("micZ"),
                            readSelectionValue ("micYaw"), readSelectionValue ("size") };
@@ -67,8 +132,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
 
     //==============================================================================
     // Items: the visible rows in list order, then the microphone.
-    std::vector<StageItem> items;
-    std::vector<int> itemRows;
+    auto& items = scene.items;
     const int assigned = findAssignedIndex();
     const bool showField = fieldsToggle.getToggleState();
 
@@ -88,8 +152,8 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         };
 
         StageItem item;
-        item.x = (float) row.getProperty ("x", 0.0);
-        item.depth = (float) row.getProperty ("depth", 0.5);
+        item.x = placeValue (row, "x", item.x);
+        item.depth = placeValue (row, "depth", item.depth);
         item.height = displayHeight (i) + 0.4f;
         item.pitch = value ("pitch", param::pitch, 0.0f);
         item.roll = value ("roll", param::roll, 0.0f);
@@ -110,7 +174,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         }
 
         items.push_back (item);
-        itemRows.push_back (i);
+        scene.itemRows.push_back (i);
     }
 
     StageItem micItem;
@@ -129,18 +193,88 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
     items.push_back (micItem);
 
     //==============================================================================
-    // Render only when something in the picture changed.
-    const bool interacting = draggingSources || draggingMicrophone || panning || orbiting;
-    const float quality = interacting ? kInteractiveQuality : kIdleQuality;
-    const int venue = venueBox.getSelectedId();
-    const bool showGrid = gridToggle.getToggleState();
+    scene.venue = venueBox.getSelectedId();
+    scene.showGrid = gridToggle.getToggleState();
+    scene.roomSize = mic.size;
 
-    std::vector<float> key { camera.yaw, camera.elevation, camera.distance, camera.panX, camera.panY,
-                             flag (camera.topView), quality, (float) venue, flag (showGrid), mic.size };
-    key.reserve (key.size() + items.size() * 12);
+    const auto& camera = scene.camera;
+    scene.key = { camera.yaw, camera.elevation, camera.distance, camera.panX, camera.panY,
+                  flag (camera.topView), stageQuality(), (float) scene.venue, flag (scene.showGrid), mic.size };
+    scene.key.reserve (scene.key.size() + items.size() * 12);
     for (const auto& item : items)
-        appendItemKey (key, item);
+        appendItemKey (scene.key, item);
 
+    return scene;
+}
+
+bool VelmoraEditor::stageGestureActive() const
+{
+    return draggingSources || draggingMicrophone || panning || orbiting;
+}
+
+float VelmoraEditor::stageQuality() const
+{
+    const bool settling = stageStreaming && clock() - stageChangedAt < kStillMilliseconds;
+    return stageGestureActive() || settling ? kInteractiveQuality : kIdleQuality;
+}
+
+void VelmoraEditor::followStageChanges (const std::vector<float>& key)
+{
+    if (sameScene (key, seenStageKey))
+        return;
+    seenStageKey = key;
+
+    // What the user changes here is painted at once; a change still unpainted
+    // at a tick came from outside.
+    if (stageGestureActive() || sameScene (key, sceneKey))
+        return;
+
+    const double now = clock();
+    stageStreaming = now - stageChangedAt < kStillMilliseconds;
+    stageChangedAt = now;
+}
+
+void VelmoraEditor::describeStageParts (std::vector<FacePart>& parts)
+{
+    auto scene = describeStage();
+    followStageChanges (scene.key);
+    scene.key[kQualityInKey] = stageQuality();
+
+    // The picture with its name tags; everything else there follows the key.
+    auto content = juce::String::toHexString (scene.key.data(), (int) (scene.key.size() * sizeof (float)), 0);
+    for (const int row : scene.itemRows)
+        content << "\n" << stageTree.getChild (row).getProperty ("name").toString();
+    parts.push_back ({ stageRect, content });
+
+    if (! liveView)
+        return;
+
+    for (size_t k = 0; k < scene.itemRows.size(); ++k)
+    {
+        const auto row = stageTree.getChild (scene.itemRows[k]);
+        const float alpha = peakDotAlpha ((float) row.getProperty ("peak", 0.0));
+        const auto colour = juce::Colour (scene.items[k].colour).withAlpha (alpha);
+        const auto centre = instrumentScreenPosition (scene.itemRows[k]);
+        if (! std::isfinite (centre.x) || ! std::isfinite (centre.y)) // no place of its own, so no dot
+            continue;
+        // The dot with its ring and the ring's smoothed edge.
+        const juce::Rectangle<float> dot (centre.x - 3.0f, centre.y - 3.0f, 6.0f, 6.0f);
+        parts.push_back ({ dot.expanded (kPeakRingWidth + 1.0f),
+                           alpha > 0.0f ? colour.toString() : juce::String() });
+    }
+}
+
+void VelmoraEditor::drawStage (juce::Graphics& g)
+{
+    const auto scene = describeStage();
+    const auto& camera = scene.camera;
+    const auto& items = scene.items;
+    const auto& itemRows = scene.itemRows;
+    auto key = scene.key;
+    const float quality = key[kQualityInKey];
+
+    //==============================================================================
+    // Render only when something in the picture changed.
     if (keysDiffer (key, sceneKey) || ! stageImage.isValid())
     {
         auto renderCamera = camera;
@@ -153,17 +287,22 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         const int h = renderCamera.viewHeight;
         if (w > 0 && h > 0)
         {
-            renderScene (sceneBuffer, renderCamera, items, venue, showGrid, mic.size);
+            renderScene (sceneBuffer, renderCamera, items, scene.venue, scene.showGrid, scene.roomSize);
 
             juce::Image image (juce::Image::ARGB, w, h, false);
             const bool complete = sceneBuffer.width == w && sceneBuffer.height == h
                                && sceneBuffer.pixels.size() >= (size_t) w * (size_t) h;
             {
+                // Whole rows at once: an ARGB pixel is the renderer's word in memory,
+                // and opaque pixels read the same premultiplied.
                 juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        pixels.setPixelColour (x, y, juce::Colour (complete ? sceneBuffer.pixels[(size_t) y * (size_t) w + (size_t) x]
-                                                                            : 0xff171b1eu));
+                if (complete && pixels.pixelFormat == juce::Image::ARGB && pixels.pixelStride == 4 && ! juce::ByteOrder::isBigEndian())
+                    copyPixelRows (sceneBuffer, pixels.data, pixels.lineStride);
+                else
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            pixels.setPixelColour (x, y, juce::Colour (complete ? sceneBuffer.pixels[(size_t) y * (size_t) w + (size_t) x]
+                                                                                : 0xff171b1eu));
             }
             stageImage = image;
             stageImageOnWindow = {};
@@ -186,7 +325,7 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
 
         if (onWindowWidth > 0 && onWindowHeight > 0
             && (stageImageOnWindow.getWidth() != onWindowWidth || stageImageOnWindow.getHeight() != onWindowHeight))
-            stageImageOnWindow = stageImage.rescaled (onWindowWidth, onWindowHeight, juce::Graphics::highResamplingQuality);
+            stageImageOnWindow = rescalePicture (stageImage, onWindowWidth, onWindowHeight);
 
         // Already at the window's pixel size: the draw is a copy, not a second resampling.
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
@@ -215,6 +354,10 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         const float anchorX = anchor.x + stageRect.getX();
         const float anchorY = anchor.y + stageRect.getY();
         const auto leaderEnd = instrumentScreenPosition (rowIndex);
+        // A row without a finite place of its own keeps its model at the neutral
+        // place but gets no tag: nothing on screen points at it.
+        if (! std::isfinite (leaderEnd.x) || ! std::isfinite (leaderEnd.y))
+            continue;
 
         const auto name = row.getProperty ("name").toString();
         const float tagWidth = juce::jlimit (64.0f, 148.0f, (float) name.length() * 5.6f + 18.0f);
@@ -248,22 +391,38 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
 
         if (liveView)
         {
-            const auto peak = (float) row.getProperty ("peak", 0.0);
-            if (peak > 0.001f)
+            const float alpha = peakDotAlpha ((float) row.getProperty ("peak", 0.0));
+            if (alpha > 0.0f)
             {
-                g.setColour (colour.withAlpha (juce::jlimit (0.1f, 0.9f, peak * 4.0f)));
-                g.fillEllipse (leaderEnd.x - 3.0f, leaderEnd.y - 3.0f, 6.0f, 6.0f);
+                const juce::Rectangle<float> dot (leaderEnd.x - 3.0f, leaderEnd.y - 3.0f, 6.0f, 6.0f);
+                g.setColour (colour.withAlpha (alpha));
+                g.fillEllipse (dot);
+
+                // The dot sits on the source's own model, often of its own colour.
+                const auto ring = dot.expanded (kPeakRingWidth);
+                g.setColour (ringFor (pictureBrightness (stageImage, stageRect, ring)));
+                g.drawEllipse (dot.expanded (kPeakRingWidth * 0.5f), kPeakRingWidth);
             }
         }
     }
 
-    // The main microphone array.
+    // The main microphone array. Its label stands on light wood with the
+    // stand drawn through it, so it gets a dark plate of its own.
     const auto m = microphoneScreenPosition();
     g.setColour (accentColour);
     g.drawEllipse (m.x - 7.0f, m.y - 7.0f, 14.0f, 14.0f, 1.0f);
-    g.setFont (9.0f);
-    g.drawText ("MAIN ARRAY", juce::Rectangle<int> ((int) (m.x - 55.0f), (int) (m.y + 12.0f), 110, 16),
-                juce::Justification::centred, true);
+
+    const juce::Font labelFont (9.0f);
+    const juce::String label ("MAIN ARRAY");
+    const juce::Rectangle<int> labelBox ((int) (m.x - 55.0f), (int) (m.y + 12.0f), 110, 16);
+    const float plateWidth = std::min (labelFont.getStringWidthFloat (label) + 2.0f * kPlatePadding,
+                                       (float) labelBox.getWidth());
+    g.setColour (kPlateColour);
+    g.fillRoundedRectangle (labelBox.toFloat().withSizeKeepingCentre (plateWidth, labelFont.getHeight() + 4.0f), 3.0f);
+
+    g.setColour (accentColour);
+    g.setFont (labelFont);
+    g.drawText (label, labelBox, juce::Justification::centred, true);
 
     g.setColour (juce::Colour (0xffbac5c9));
     const juce::Rectangle<float> caption (stageRect.getX() + 14.0f, stageRect.getY() + 14.0f,

@@ -54,6 +54,8 @@ void VelmoraEditor::mouseDown (const juce::MouseEvent& e)
     if (p.getDistanceFrom (microphoneScreenPosition()) < kMicrophonePickRadius)
     {
         draggingMicrophone = true;
+        holdSelectionGesture (param::micX);
+        holdSelectionGesture (param::micY);
         return;
     }
 
@@ -92,7 +94,15 @@ void VelmoraEditor::mouseDown (const juce::MouseEvent& e)
             dragEntries.push_back ({ j, (float) row.getProperty ("x"), (float) row.getProperty ("depth") });
     }
 
-    if (! liveView)
+    if (liveView)
+    {
+        for (const auto& entry : dragEntries)
+        {
+            holdRowGesture (entry.row, param::x, false);
+            holdRowGesture (entry.row, param::depth, false);
+        }
+    }
+    else
     {
         const int assigned = findAssignedIndex();
         for (const auto& entry : dragEntries)
@@ -156,6 +166,7 @@ void VelmoraEditor::mouseUp (const juce::MouseEvent&)
 {
     if (positionGestureOpen)
         endPositionGesture();
+    releaseHeldGestures();
 
     positionGestureOpen = false;
     draggingMicrophone = false;
@@ -242,6 +253,17 @@ void VelmoraEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
 
 bool VelmoraEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Keys typed while a field is open belong to it. They reach the editor when
+    // the field left them, or when a late focus event of the host's window gave
+    // the focus back to the editor after the field had taken it.
+    if (auto* field = openTextField())
+    {
+        if (field->hasKeyboardFocus (false))
+            return false;
+
+        return refocusTextField (*field) && field->keyPressed (key);
+    }
+
     const auto mods = key.getModifiers();
     if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
         return false;
@@ -270,6 +292,35 @@ bool VelmoraEditor::keyPressed (const juce::KeyPress& key)
         endPositionGesture();
 
     return true;
+}
+
+juce::TextEditor* VelmoraEditor::openTextField()
+{
+    if (auto* field = nameLabel.getCurrentTextEditor())
+        return field;
+
+    for (auto& slider : sliders)
+        for (auto* child : slider.getChildren())
+            if (auto* valueBox = dynamic_cast<juce::Label*> (child))
+                if (auto* field = valueBox->getCurrentTextEditor())
+                    return field;
+
+    return nullptr;
+}
+
+bool VelmoraEditor::refocusTextField (juce::TextEditor& field)
+{
+    // Taking the focus selects the whole text; the user's selection or caret stays instead.
+    const auto selection = field.getHighlightedRegion();
+    const auto caret = field.getCaretPosition();
+    field.grabKeyboardFocus();
+
+    if (selection.isEmpty())
+        field.setCaretPosition (caret);
+    else
+        field.setHighlightedRegion (selection);
+
+    return field.hasKeyboardFocus (false);
 }
 
 } // namespace velmora

@@ -201,6 +201,7 @@ void VelmoraEditor::removeSelectedInstrument()
     if (liveView || stageTree.getNumChildren() < 2)
         return;
 
+    commitPendingEdits(); // while the row edited is still there
     const int assigned = findAssignedIndex();
     const int removed = selectedRow;
     stageTree.removeChild (removed, nullptr);

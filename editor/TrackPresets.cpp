@@ -35,6 +35,18 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
     return juce::parseXML (juce::String::fromUTF8 (text, (int) size));
 }
 
+// Writes the instance's whole state; a failure is shown, never passed over.
+void writePresetFile (VelmoraEditor& editor, const juce::File& target)
+{
+    const auto xml = editor.processor.parameters.copyState().createXml();
+    if (xml != nullptr && xml->writeTo (target))
+        return;
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save track",
+                                            "The track preset could not be saved to "
+                                                + target.getFullPathName() + ".");
+}
+
 void launchChooser (VelmoraEditor& editor, const juce::String& title, const juce::String& pattern, int flags,
                     void (*completion) (const juce::Component::SafePointer<juce::Component>&, const juce::File&))
 {
@@ -66,7 +78,7 @@ void VelmoraEditor::loadTrackPreset()
 
 void VelmoraEditor::chooseImpulseResponse()
 {
-    launchChooser (*this, "Load your WAV / AIFF room impulse", "*.wav;*.aif;*.aiff",
+    launchChooser (*this, "Load your WAV / AIFF room impulse", impulseResponsePatterns,
                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                    &VelmoraEditor::applyChosenImpulseResponse);
 }
@@ -87,8 +99,29 @@ void VelmoraEditor::writeTrackPreset (const juce::Component::SafePointer<juce::C
     if (result == juce::File())
         return;
 
-    if (const auto xml = editor->processor.parameters.copyState().createXml())
-        xml->writeTo (result.withFileExtension (kPresetExtension)); // failures stay silent
+    // The dialog confirmed only the name it showed: a file that gets its
+    // extension appended or replaced may overwrite one the user never saw.
+    const auto target = result.withFileExtension (kPresetExtension);
+    if (target == result || ! target.exists())
+    {
+        writePresetFile (*editor, target);
+        return;
+    }
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                      .withTitle ("Save track")
+                                      .withMessage ("\"" + target.getFileName() + "\" already exists in "
+                                                    + target.getParentDirectory().getFullPathName()
+                                                    + ". Replace it?")
+                                      .withButton ("OK")
+                                      .withButton ("Cancel"),
+                                  [safeEditor, target] (int button)
+                                  {
+                                      auto* owner = editorFromSafePointer (safeEditor);
+                                      if (owner != nullptr && button == 1)
+                                          writePresetFile (*owner, target);
+                                  });
 }
 
 void VelmoraEditor::readTrackPreset (const juce::Component::SafePointer<juce::Component>& safeEditor, const juce::File& result)

@@ -2,6 +2,7 @@
 
 #include "editor/stageview/SceneTypes.h"
 #include "editor/stageview/StageCamera.h"
+#include "editor/stageview/StageItem.h"
 #include "editor/theme/VelmoraTheme.h"
 #include "engine/VelmoraProcessor.h"
 
@@ -9,7 +10,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velmora
@@ -74,6 +77,16 @@ public:
     void setSelectionParameterByIndex (int index, float value);
     void setSelectionParameter (const juce::String& id, float value);
     static int parameterIndexOf (const juce::String& id);
+
+    // Drags hold one host gesture per parameter and instance from press to
+    // release: on the instances a change of the selection's parameter reaches
+    // (as setSelectionParameterByIndex), or on a live row's instance and, with
+    // propagate, the rest of its scene group.
+    void holdSelectionGesture (int index);
+    void holdRowGesture (int row, int index, bool propagate);
+    void releaseHeldGestures();
+    // Whether a "DAW tracks" inspector change of parameter p reaches the whole scene group.
+    bool inspectorPropagates (int p) const;
     static juce::String formatInspectorValue (int parameterIndex, double step, double value);
     static double parseInspectorValue (int parameterIndex, const juce::String& text);
     void onInspectorSliderChanged (int slider);
@@ -102,6 +115,8 @@ public:
     void saveTrackPreset();
     void loadTrackPreset();
     void chooseImpulseResponse();
+    // Every format the impulse-response loader reads.
+    static constexpr const char* impulseResponsePatterns = "*.wav;*.aif;*.aiff;*.flac;*.ogg";
     // Completions take the chosen file (empty when cancelled), so they run without a dialog.
     static void writeTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
     static void readTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
@@ -118,6 +133,38 @@ public:
     //==============================================================================
     // Stage drawing
     void drawStage (juce::Graphics&);
+
+    // What the stage shows: the items (the visible rows, then the microphone),
+    // the camera and the scene key that decides whether to render again.
+    struct StageScene
+    {
+        StageCamera camera;
+        std::vector<StageItem> items;
+        std::vector<int> itemRows; // the stage-tree row of every item but the microphone
+        std::vector<float> key;
+        int venue = 0;
+        bool showGrid = false;
+        float roomSize = 1.0f;
+    };
+    StageScene describeStage() const;
+    bool stageGestureActive() const;
+    float stageQuality() const;
+
+    //==============================================================================
+    // Repainting what changed
+    // A part of the face that can change without a callback of this editor
+    // repainting it: where it lies in design pixels and what it shows.
+    struct FacePart
+    {
+        juce::Rectangle<float> area;
+        juce::String content;
+    };
+    struct FaceTexts;
+    FaceTexts describeFaceTexts() const;
+    std::vector<FacePart> describeFace();
+    void describeStageParts (std::vector<FacePart>& parts);
+    void repaintChangedParts();
+    void repaintDesignArea (juce::Rectangle<float> area);
 
     //==============================================================================
     // Members, in construction order.
@@ -186,14 +233,61 @@ public:
     const juce::Colour tealColour { 0xff204e4e };
     const juce::Colour mutedColour { 0xff637e73 };
 
+    // Shows the controls' tooltips. It places itself in window pixels, so it
+    // stays out of the face's scale transform, like the resizer corner.
+    juce::TooltipWindow tooltipWindow { this };
+
+    // Milliseconds; tests step it through the still period instead of sleeping.
+    std::function<double()> clock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+    // While the timer rebuilds the live scene, the inspector refresh leaves
+    // the repaint to the timer, which repaints only the parts that changed.
+    bool repaintingChangedPartsOnly = false;
+
 private:
+    // The field open for typing (the source name or a slider's value box), or null.
+    juce::TextEditor* openTextField();
+
+    // Gives an open field the keyboard focus again, keeping what was selected in
+    // it; false when the focus cannot be had.
+    bool refocusTextField (juce::TextEditor& field);
+
     // One host gesture around one change of this instance's own parameter.
     void setOwnParameterAsGesture (const juce::String& id, float value);
+
+    // The framework commits a text edit on focus loss through a posted message,
+    // after a click has already changed the selection: a pending edit is
+    // committed while its row is still the selected one.
+    void commitPendingEdits();
+
+    // A gesture held open by a drag: on the instance with this id through the
+    // registry, or on this processor when the id is empty.
+    struct HeldGesture
+    {
+        std::string instanceId;
+        int index = 0;
+    };
+    std::vector<HeldGesture> heldGestures;
+
+    // The artwork item the inspector last showed or the user last applied. The
+    // combo box reports a choice asynchronously; while the box shows another
+    // item, that choice is still on its way and a refresh leaves it alone.
+    int artworkItemShown = 0;
 
     // The stage picture resampled to the window's pixels: the high-quality
     // resampling costs as much as the rest of a paint, so it is redone only
     // for a new picture or a new window scale, not on every 30 Hz repaint.
     juce::Image stageImageOnWindow;
+
+    // The face as the timer last asked for it to be painted.
+    std::vector<FacePart> requestedFace;
+
+    // Scene changes from outside this editor (host automation, another
+    // editor's drag): the last scene a tick saw, when a change last arrived,
+    // and whether it followed another within the still period.
+    void followStageChanges (const std::vector<float>& key);
+    std::vector<float> seenStageKey;
+    double stageChangedAt = -1.0e9;
+    bool stageStreaming = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraEditor)
 };

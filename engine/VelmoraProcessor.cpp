@@ -47,7 +47,8 @@ VelmoraProcessor::VelmoraProcessor()
         pointers,
         &outputPeak,
         [this] (int index, float value) { setParameterByIndex (index, value); },
-        [this] { return describeOutputFormat().toStdString(); });
+        [this] { return describeOutputFormat().toStdString(); },
+        [this] (int index, bool starting) { starting ? beginParameterGesture (index) : endParameterGesture (index); });
 }
 
 VelmoraProcessor::~VelmoraProcessor()
@@ -107,9 +108,32 @@ void VelmoraProcessor::setParameterByIndex (int index, float value)
     if (parameter == nullptr)
         return;
 
-    parameter->beginChangeGesture();
+    const bool ownGesture = heldGestures[(size_t) index] == 0;
+    if (ownGesture)
+        parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    parameter->endChangeGesture();
+    if (ownGesture)
+        parameter->endChangeGesture();
+}
+
+void VelmoraProcessor::beginParameterGesture (int index)
+{
+    if (index < 0 || index >= kNumParameters)
+        return;
+
+    if (heldGestures[(size_t) index]++ == 0)
+        if (auto* parameter = parameters.getParameter (ParameterTable[(size_t) index].id))
+            parameter->beginChangeGesture();
+}
+
+void VelmoraProcessor::endParameterGesture (int index)
+{
+    if (index < 0 || index >= kNumParameters || heldGestures[(size_t) index] == 0)
+        return;
+
+    if (--heldGestures[(size_t) index] == 0)
+        if (auto* parameter = parameters.getParameter (ParameterTable[(size_t) index].id))
+            parameter->endChangeGesture();
 }
 
 void VelmoraProcessor::updateTrackProperties (const TrackProperties& properties)

@@ -54,8 +54,15 @@ public:
     void updateTrackProperties (const TrackProperties& properties) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Sets one parameter by table index as one complete host-notified gesture.
+    // Sets one parameter by table index, host-notified, as one complete gesture
+    // unless a held gesture of that parameter is open.
     void setParameterByIndex (int index, float value);
+
+    // A change gesture held across several sets (one drag is one undo step):
+    // the sets made meanwhile open none of their own, and a nested open (an
+    // arrow key during a drag) opens no second one. Message thread only.
+    void beginParameterGesture (int index);
+    void endParameterGesture (int index);
     juce::String describeOutputFormat() const;
 
     // Reads, checks and queues an impulse response for the audio thread and
@@ -146,6 +153,7 @@ private:
     std::array<float, 2> irShelfHigh {};
 
     std::array<std::atomic<float>*, kNumParameters> rawParams {};
+    std::array<int, kNumParameters> heldGestures {};
     int registrySlot = -1;
     float muteGain = 1.0f;
     float bypassMix = 0.0f;

@@ -15,7 +15,8 @@ int InstanceRegistry::registerInstance (const std::string& id,
                                         const ParameterPointers& parameterValues,
                                         std::atomic<float>* peakValue,
                                         SetParameterCallback setParameterCallback,
-                                        DescribeOutputCallback describeOutputCallback)
+                                        DescribeOutputCallback describeOutputCallback,
+                                        ChangeGestureCallback changeGestureCallback)
 {
     const std::lock_guard<std::recursive_mutex> lock (mutex);
 
@@ -44,6 +45,7 @@ int InstanceRegistry::registerInstance (const std::string& id,
     entry.describeOutputCallback = std::move (describeOutputCallback);
     entry.slot = slot;
     entry.artwork = -1;
+    entry.changeGestureCallback = std::move (changeGestureCallback);
     entries.push_back (std::move (entry));
     return slot;
 }
@@ -106,37 +108,70 @@ std::vector<TrackInfo> InstanceRegistry::snapshotGroup (int group)
     return result;
 }
 
+template <typename Call>
+void InstanceRegistry::forTargetAndGroup (const std::string& id, bool propagate, Call&& call)
+{
+    auto* target = find (id);
+    if (target == nullptr)
+        return;
+
+    // The group is read before the call, so setting "group" with propagation
+    // moves the whole old group along.
+    const int group = groupOf (*target);
+    call (*target);
+
+    if (! propagate || group <= 0)
+        return;
+
+    // Calls may re-enter the registry (recursive mutex) and change the list,
+    // so walk by position and re-check bounds each step.
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& entry = entries[i];
+        if (entry.id != id && groupOf (entry) == group)
+            call (entry);
+    }
+}
+
 void InstanceRegistry::setParameter (const std::string& id, std::uint32_t index, float value, bool propagate)
 {
     if (index >= (std::uint32_t) kNumParameters)
         return;
 
     const std::lock_guard<std::recursive_mutex> lock (mutex);
-
-    auto* target = find (id);
-    if (target == nullptr)
-        return;
-
-    // The group is read before the callback, so setting "group" with propagation
-    // moves the whole old group along.
-    const int group = groupOf (*target);
-    if (target->setParameterCallback)
-        target->setParameterCallback ((int) index, value);
-
-    if (! propagate || group <= 0)
-        return;
-
-    // Callbacks may re-enter the registry (recursive mutex) and change the list,
-    // so walk by position and re-check bounds each step.
-    for (size_t i = 0; i < entries.size(); ++i)
+    forTargetAndGroup (id, propagate, [&] (const RegistryEntry& entry)
     {
-        auto& entry = entries[i];
-        if (entry.id == id || groupOf (entry) != group)
-            continue;
-        auto callback = entry.setParameterCallback;
-        if (callback)
+        // A copy: the callback may re-enter the registry and move the entries.
+        if (auto callback = entry.setParameterCallback)
             callback ((int) index, value);
-    }
+    });
+}
+
+std::vector<std::string> InstanceRegistry::beginParameterGesture (const std::string& id, std::uint32_t index, bool propagate)
+{
+    std::vector<std::string> reached;
+    if (index >= (std::uint32_t) kNumParameters)
+        return reached;
+
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+    forTargetAndGroup (id, propagate, [&] (const RegistryEntry& entry)
+    {
+        reached.push_back (entry.id);
+        if (auto callback = entry.changeGestureCallback)
+            callback ((int) index, true);
+    });
+    return reached;
+}
+
+void InstanceRegistry::endParameterGesture (const std::string& id, std::uint32_t index)
+{
+    if (index >= (std::uint32_t) kNumParameters)
+        return;
+
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+    if (auto* entry = find (id))
+        if (auto callback = entry->changeGestureCallback)
+            callback ((int) index, false);
 }
 
 RegistryEntry* InstanceRegistry::find (const std::string& id)

@@ -24,13 +24,21 @@ public:
                           const ParameterPointers& parameterValues,
                           std::atomic<float>* peakValue,
                           SetParameterCallback setParameterCallback,
-                          DescribeOutputCallback describeOutputCallback);
+                          DescribeOutputCallback describeOutputCallback,
+                          ChangeGestureCallback changeGestureCallback = {});
 
     void unregisterInstance (const std::string& id);
     void setTrackNameAndColour (const std::string& id, const std::string& name, std::uint32_t colour);
     void setArtwork (const std::string& id, int artwork);
     std::vector<TrackInfo> snapshotGroup (int group);
     void setParameter (const std::string& id, std::uint32_t index, float value, bool propagate);
+
+    // One drag is one host gesture per parameter: opens the change gesture of
+    // parameter index on every instance that setParameter with the same id and
+    // propagate flag reaches, and returns their ids; each is closed with
+    // endParameterGesture.
+    std::vector<std::string> beginParameterGesture (const std::string& id, std::uint32_t index, bool propagate);
+    void endParameterGesture (const std::string& id, std::uint32_t index);
 
     // Written and read by the audio threads without the mutex.
     SlotWords slotWords {};
@@ -41,6 +49,11 @@ private:
     InstanceRegistry() = default;
 
     RegistryEntry* find (const std::string& id);
+
+    // Calls call (entry) for the entry id, then, with propagate, for every other
+    // entry of the group id had before its call.
+    template <typename Call>
+    void forTargetAndGroup (const std::string& id, bool propagate, Call&& call);
     static int groupOf (const RegistryEntry& entry);
 
     std::recursive_mutex mutex;

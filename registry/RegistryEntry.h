@@ -16,6 +16,8 @@ constexpr std::uint32_t kDefaultTrackColour = 0xffd6bc86u;
 using ParameterPointers = std::array<std::atomic<float>*, kNumParameters>;
 using SetParameterCallback = std::function<void (int index, float value)>;
 using DescribeOutputCallback = std::function<std::string()>;
+// Opens (starting true) or closes the host change gesture of one parameter.
+using ChangeGestureCallback = std::function<void (int index, bool starting)>;
 
 // One live instance as the registry knows it. The pointers point into the
 // instance, which unregisters before it destroys what they point to.
@@ -30,6 +32,7 @@ struct RegistryEntry
     DescribeOutputCallback describeOutputCallback;
     int slot = -1;
     int artwork = -1;
+    ChangeGestureCallback changeGestureCallback;
 };
 
 } // namespace velmora

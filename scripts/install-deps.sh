@@ -11,7 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
-    ardour sox python3
+    ardour sox python3 openbox xdotool x11-utils
 )
 
 missing=()

@@ -25,8 +25,10 @@ inline Vec3 cross (Vec3 a, Vec3 b) noexcept
 }
 inline float length (Vec3 a) noexcept { return std::sqrt (dot (a, a)); }
 
-// Degenerate vectors stay finite: the length is floored at 1e-6.
-inline Vec3 normalise (Vec3 a) noexcept { return a * (1.0f / std::fmax (length (a), 1.0e-6f)); }
+// Degenerate vectors stay finite: the length is floored at 1e-6 (NaN too, as fmax
+// would; written out, since fmax is a library call on the renderer's hot path).
+inline float atLeast (float v, float floor) noexcept { return v > floor ? v : floor; }
+inline Vec3 normalise (Vec3 a) noexcept { return a * (1.0f / atLeast (length (a), 1.0e-6f)); }
 
 enum SceneMaterial : int32_t
 {

@@ -4,6 +4,7 @@
 #include "StageItem.h"
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace velmora
@@ -15,6 +16,29 @@ void renderScene (SceneBuffer& buffer, const StageCamera& camera, const std::vec
 
 void rasterizeTriangle (SceneBuffer& buffer, const StageCamera& camera, const SceneTriangle& triangle,
                         bool showGrid, float roomSize);
+
+// What stays the same for every triangle of one render, set up once.
+struct RasterContext
+{
+    RasterContext (SceneBuffer& target, const StageCamera& view, bool grid, float size) noexcept
+        : buffer (target), camera (view), basis (viewBasis (view)), showGrid (grid), roomSize (size)
+    {
+    }
+
+    SceneBuffer& buffer;
+    const StageCamera& camera;
+    ViewBasis basis;
+    bool showGrid;
+    float roomSize;
+};
+
+void rasterizeTriangle (const RasterContext& context, const SceneTriangle& triangle);
+
+// Copies the finished picture row by row into pixel memory laid out as 32-bit
+// words in the machine's byte order (the framework's ARGB image on x86), the
+// rows lineStride bytes apart. The pixels are opaque, so premultiplied or not
+// makes no difference.
+void copyPixelRows (const SceneBuffer& buffer, uint8_t* destination, std::ptrdiff_t lineStride) noexcept;
 
 uint32_t packColour (Vec3 rgb) noexcept;
 

@@ -37,7 +37,7 @@ ProjectedPoint projectToScreen (const StageCamera& camera, const ViewBasis& basi
 {
     const auto d = point - basis.eye;
     const auto depth = dot (d, basis.forward);
-    const auto l = camera.topView ? camera.distance : std::fmax (depth, 0.1f);
+    const auto l = camera.topView ? camera.distance : atLeast (depth, 0.1f);
     const auto height = (float) camera.viewHeight;
     const auto s = height * 1.25f / l;
 

@@ -49,6 +49,17 @@ VelmoraTheme::VelmoraTheme()
     setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xff153d3e));
     setColour (juce::TextButton::textColourOffId, juce::Colour (0xff214a4b));
     setColour (juce::TextButton::textColourOnId, juce::Colour (0xfffff6e6));
+
+    // Fields being typed into (a source's name, a slider's value box): the
+    // base scheme's white text and pale caret vanish on the light panels.
+    setColour (juce::Label::textWhenEditingColourId, juce::Colour (0xff214a4b));
+    setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xfffaf5e9));
+    setColour (juce::Label::outlineWhenEditingColourId, copper);
+    setColour (juce::TextEditor::textColourId, juce::Colour (0xff214a4b));
+    setColour (juce::TextEditor::highlightColourId, juce::Colour (0xffcce0d5));
+    setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xff153d3e));
+    setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (0xffcce0d5));
+    setColour (juce::CaretComponent::caretColourId, juce::Colour (0xff153d3e));
 }
 
 // The owner's background colour is ignored on purpose: every text button

@@ -6,9 +6,10 @@ namespace velmora
 {
 
 // The editor's look and feel: light panels with teal and copper accents.
-// It sets ten colours of the framework's table and draws buttons, toggles,
-// combo boxes and sliders itself; every other control is the base class's,
-// drawn with those colours. Message thread only.
+// It sets colours of the framework's table (among them dark text on a light
+// field for every text being typed) and draws buttons, toggles, combo boxes
+// and sliders itself; every other control is the base class's, drawn with
+// those colours. Message thread only.
 class VelmoraTheme : public juce::LookAndFeel_V4
 {
 public:

@@ -20,6 +20,8 @@ import sys
 import wave
 from xml.sax.saxutils import quoteattr
 
+from vst3_state import CHUNK_HEADER, chunk_parts, split_component, sub_once, velmora_processor
+
 RATE = 48000
 ECHO_LAG = 12000
 USE_IR_INDEX = 33
@@ -35,13 +37,6 @@ def write_response(path):
         out.writeframes(struct.pack("<%dh" % len(samples), *samples))
 
 
-def sub_once(pattern, replacement, text, what):
-    result, count = re.subn(pattern, replacement, text, flags=re.S)
-    if count != 1:
-        sys.exit("expected one %s, found %d" % (what, count))
-    return result
-
-
 def patch_state_xml(xml, response):
     """The plug-in's XML: "impulsePath" on the root, useIR on."""
     xml = sub_once(r"<VelmoraState\b", "<VelmoraState impulsePath=%s" % quoteattr(response), xml, "VelmoraState root")
@@ -49,45 +44,29 @@ def patch_state_xml(xml, response):
 
 
 def patch_component(data, response):
-    """The framework's XML container: "VC2!", text length, text, a zero byte,
-    then the wrapper's own trailer, which is self-contained and kept as is."""
-    magic, length = struct.unpack_from("<4sI", data, 0)
-    if magic != b"VC2!" or data[8 + length] != 0:
-        sys.exit("component state is not an XML state container")
-    xml = patch_state_xml(data[8:8 + length].decode("utf-8"), response).encode("utf-8")
-    return struct.pack("<4sI", magic, len(xml)) + xml + data[8 + length:]
+    """The XML container with patched text; the wrapper's trailer is
+    self-contained and kept as is."""
+    xml, trailer = split_component(data)
+    xml = patch_state_xml(xml, response).encode("utf-8")
+    return struct.pack("<4sI", b"VC2!", len(xml)) + xml + trailer
 
 
 def patch_chunk(chunk, response):
-    """The preset-like container: "VST3", version, class id, offset of the
-    chunk list; the list names each part (Comp, Cont) by offset and size.
-    Rebuilt part by part so that all offsets and sizes stay consistent."""
-    magic, version, class_id, list_offset = struct.unpack_from("<4si32sq", chunk, 0)
-    header_size = struct.calcsize("<4si32sq")
-    list_id, count = struct.unpack_from("<4si", chunk, list_offset)
-    if magic != b"VST3" or list_id != b"List":
-        sys.exit("state chunk is not a VST3 preset container")
+    """Rebuilt part by part so that all offsets and sizes stay consistent."""
+    (magic, version, class_id), parts = chunk_parts(chunk)
+    parts = [(part_id, patch_component(body, response) if part_id == b"Comp" else body) for part_id, body in parts]
 
-    parts = []
-    for i in range(count):
-        part_id, offset, size = struct.unpack_from("<4sqq", chunk, list_offset + 8 + 20 * i)
-        body = chunk[offset:offset + size]
-        parts.append((part_id, patch_component(body, response) if part_id == b"Comp" else body))
-    if not any(part_id == b"Comp" for part_id, _ in parts):
-        sys.exit("state chunk has no component state")
-
-    bodies, entries, offset = b"", b"", header_size
+    bodies, entries, offset = b"", b"", struct.calcsize(CHUNK_HEADER)
     for part_id, body in parts:
         entries += struct.pack("<4sqq", part_id, offset, len(body))
         bodies += body
         offset += len(body)
-    header = struct.pack("<4si32sq", magic, version, class_id, offset)
-    return header + bodies + struct.pack("<4si", list_id, count) + entries
+    header = struct.pack(CHUNK_HEADER, magic, version, class_id, offset)
+    return header + bodies + struct.pack("<4si", b"List", len(parts)) + entries
 
 
 def patch_session(text, response):
-    def patch_processor(match):
-        processor = match.group(0)
+    def patch_processor(processor):
         chunk = re.search(r"<chunk>([^<]*)</chunk>", processor).group(1)
         patched = base64.b64encode(patch_chunk(base64.b64decode(chunk), response)).decode("ascii")
         processor = processor.replace(chunk, patched)
@@ -102,7 +81,8 @@ def patch_session(text, response):
         return sub_once(r'(<Controllable name="Use imported IR"[^>]*? value=")[^"]*(")', r"\g<1>1\g<2>",
                         processor, "Use imported IR control")
 
-    return sub_once(r'<Processor [^>]*name="Velmora".*?</Processor>', patch_processor, text, "Velmora processor")
+    start, end = velmora_processor(text)
+    return text[:start] + patch_processor(text[start:end]) + text[end:]
 
 
 def main():

@@ -7,6 +7,9 @@
 #    response and switched "Use imported IR" on.
 # 3. Reopened: the parameters come back and a second export carries the
 #    response.
+# 4. Ardour's GUI, under a window manager on a private X display, reopens the
+#    session with Velmora's editor open; the source is renamed by typing into
+#    the editor, and the saved session holds the new name.
 set -euo pipefail
 
 bundle=$(realpath "$1")
@@ -88,6 +91,7 @@ above 0.1 "$echo_room" || fail "the room alone repeats the sound ${echo_lag} sam
 
 python3 "$here/add_impulse_response.py" "$VELMORA_SESSION_DIR/velmora.ardour" "$work/response.wav" \
     || fail "could not patch the saved session"
+cp -r "$VELMORA_SESSION_DIR" "$work/saved-session"
 
 export VELMORA_REOPEN_EXPORT=reopened
 run_reopen() {
@@ -108,5 +112,38 @@ above "$level" 0.001 || fail "reopened export is silent"
 # the export is direct + 0.9 x repeat, 0.9 / (1 + 0.81) = 0.5 alike at that
 # lag, and the lag spans 7/8 of the export: about 0.44 in all.
 above "$echo_ir" 0.25 || fail "reopened export does not carry the imported response"
+
+# Ardour's GUI: the dummy backend shown and started without asking, no
+# first-run wizard.
+mkdir -p "$XDG_CONFIG_HOME/ardour7"
+touch "$XDG_CONFIG_HOME/ardour7/.a7"
+cat > "$XDG_CONFIG_HOME/ardour7/config" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="try-autostart-engine" value="1"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device=""
+               sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input=""
+               lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1"/>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+EOF
+
+new_name=Violas
+run_rename() {
+    rm -rf "$work/gui-session"
+    cp -r "$work/saved-session" "$work/gui-session"
+    python3 "$here/open_editor_window.py" "$work/gui-session/velmora.ardour"
+    timeout 180 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$here/rename_in_editor.sh" "$work/gui-session" "$new_name"
+}
+attempt "renaming in the editor" run_rename || fail "typing into the editor in Ardour's window did not rename the source"
+echo "renamed by typing in Ardour's GUI: $new_name"
 
 echo "1 passed, 0 failed"

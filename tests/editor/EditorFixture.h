@@ -6,14 +6,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
+#include <numeric>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+namespace juce
+{
+// The framework's own step of its message loop (every platform has one).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace velmora::test
 {
+
+// Delivers every message posted so far, as the host's message loop would
+// between two user events.
+inline void dispatchPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
 
 // What the host hears from one processor: "begin x", "set x", "end x", ...
 class HostEventLog : public juce::AudioProcessorListener
@@ -168,6 +186,112 @@ private:
 
     juce::Component& top;
     juce::Point<float> position;
+};
+
+// Presses and releases the left button on `target` through the real mouse
+// source, as a user's click does (focus changes, modal checks and all); `top`
+// stays on the desktop for the object's life.
+class DesktopClicks
+{
+public:
+    explicit DesktopClicks (juce::Component& topLevel) : top (topLevel)
+    {
+        top.addToDesktop (0);
+        top.setVisible (true);
+    }
+
+    ~DesktopClicks() { top.removeFromDesktop(); }
+
+    void click (juce::Component& target, juce::Point<float> positionInTarget)
+    {
+        drag (target, { positionInTarget });
+    }
+
+    // Press at the first point, move through the others with the button held, release at the last.
+    void drag (juce::Component& target, const std::vector<juce::Point<float>>& path)
+    {
+        for (const auto& point : path)
+            send (top.getLocalPoint (&target, point), juce::ModifierKeys::leftButtonModifier);
+        send (top.getLocalPoint (&target, path.back()), 0);
+    }
+
+private:
+    void send (juce::Point<float> position, int buttons)
+    {
+        if (auto* peer = top.getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys (buttons),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+    }
+
+    juce::Component& top;
+};
+
+// Counts the host change gestures of every parameter of the watched
+// processors, and the most gestures of one parameter open at once.
+class GestureSpy
+{
+public:
+    explicit GestureSpy (std::initializer_list<juce::AudioProcessor*> processors)
+    {
+        for (auto* p : processors)
+            watches.push_back (std::make_unique<Watch> (*p));
+    }
+
+    int begins (const juce::AudioProcessor& p, int index) const { return watchOf (p).begins[(size_t) index]; }
+    int ends (const juce::AudioProcessor& p, int index) const { return watchOf (p).ends[(size_t) index]; }
+    int deepest (const juce::AudioProcessor& p) const { return watchOf (p).deepest; }
+    int totalBegins (const juce::AudioProcessor& p) const
+    {
+        const auto& counts = watchOf (p).begins;
+        return std::accumulate (counts.begin(), counts.end(), 0);
+    }
+
+private:
+    struct Watch : juce::AudioProcessorParameter::Listener
+    {
+        explicit Watch (juce::AudioProcessor& p) : processor (p)
+        {
+            for (auto* parameter : processor.getParameters())
+                parameter->addListener (this);
+        }
+
+        ~Watch() override
+        {
+            for (auto* parameter : processor.getParameters())
+                parameter->removeListener (this);
+        }
+
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int index, bool starting) override
+        {
+            const auto i = (size_t) index;
+            if (starting)
+            {
+                ++begins[i];
+                deepest = std::max (deepest, ++open[i]);
+            }
+            else
+            {
+                ++ends[i];
+                --open[i];
+            }
+        }
+
+        juce::AudioProcessor& processor;
+        std::array<int, kNumParameters> begins {}, ends {}, open {};
+        int deepest = 0;
+    };
+
+    const Watch& watchOf (const juce::AudioProcessor& p) const
+    {
+        for (const auto& w : watches)
+            if (&w->processor == &p)
+                return *w;
+        throw std::logic_error ("processor not watched");
+    }
+
+    std::vector<std::unique_ptr<Watch>> watches;
 };
 
 inline void setOutput (VelmoraProcessor& p, const juce::AudioChannelSet& output)

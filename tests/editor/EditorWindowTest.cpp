@@ -79,6 +79,47 @@ TEST (EditorWindow, WindowSizeScalesTheWholeFaceButNotTheResizerCorner)
     }
 }
 
+// The two tooltips appear next to the mouse in window pixels, whatever the
+// scale of the face under it, and stay inside the editor.
+TEST (EditorWindow, TooltipsAppearNextToTheMouseAtEveryWindowScale)
+{
+    EditorFixture f;
+    auto& e = f.editor();
+    auto& tip = e.tooltipWindow;
+    ASSERT_EQ (tip.getParentComponent(), &e);
+    EXPECT_FALSE (tip.isVisible());
+    e.setTopLeftPosition (40, 30);
+
+    struct Case { int width, height; juce::Component* control; };
+    const Case cases[] = {
+        { 1008, 630, &e.dawTracksToggle },
+        { 2160, 1350, &e.dawTracksToggle },
+        { 1440, 900, &e.addInstrumentBox },
+        { 1008, 630, &e.addInstrumentBox },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        e.setSize (c.width, c.height);
+        auto* client = dynamic_cast<juce::TooltipClient*> (c.control);
+        ASSERT_NE (client, nullptr);
+        ASSERT_TRUE (client->getTooltip().isNotEmpty());
+
+        const auto mouse = c.control->localPointToGlobal (c.control->getLocalBounds().getCentre());
+        tip.displayTip (mouse, client->getTooltip());
+        ASSERT_TRUE (tip.isVisible());
+        EXPECT_TRUE (tip.getTransform().isIdentity());
+
+        // Right of and below a mouse in the upper half of the window, above it in the lower half.
+        const auto shown = tip.getScreenBounds();
+        const bool lowerHalf = mouse.y > e.getScreenBounds().getCentreY();
+        EXPECT_EQ (shown.getX(), mouse.x + 24);
+        EXPECT_EQ (lowerHalf ? shown.getBottom() : shown.getY(), lowerHalf ? mouse.y - 6 : mouse.y + 6);
+        EXPECT_TRUE (e.getScreenBounds().contains (shown));
+        tip.hideTip();
+    }
+}
+
 TEST (EditorWindow, ControlsStartFromTheSavedView)
 {
     struct Case
@@ -337,4 +378,66 @@ TEST (EditorWindow, FocusSourceCentresTheSelectedSource)
     const auto pan = e.viewPan;
     e.focusButton.onClick();
     EXPECT_EQ (e.viewPan, pan);
+}
+
+TEST (EditorWindow, ArtworkChoiceSurvivesATimerTickBeforeItsChangeMessage)
+{
+    VelmoraProcessor other;
+    EditorFixture f (EditorMode::dawTracks);
+    auto& e = f.editor();
+    e.stopTimer(); // ticks come from the test alone
+
+    struct Case { const VelmoraProcessor* instance; int itemId; };
+    const Case cases[] { { &f.proc(), 6 }, { &other, 9 }, { &other, 1 } };
+    for (const auto& c : cases)
+    {
+        const int row = rowOf (e, *c.instance);
+        e.sourceList.selectRow (row);
+
+        // As the item list does it: the box shows the item at once and posts its change.
+        e.artworkBox.setSelectedId (c.itemId);
+        f.tick();
+        dispatchPendingMessages();
+
+        EXPECT_EQ (e.artworkBox.getSelectedId(), c.itemId);
+        for (const auto& info : InstanceRegistry::get().snapshotGroup (1))
+            if (info.id == c.instance->getInstanceId().toStdString())
+                EXPECT_EQ (info.artwork, c.itemId - 2);
+        f.tick();
+        EXPECT_EQ ((int) e.stageTree.getChild (row)["artwork"], c.itemId - 2);
+        EXPECT_EQ (e.artworkBox.getSelectedId(), c.itemId);
+    }
+}
+
+TEST (EditorWindow, ClosingWithAFileChooserOpenStopsTheTimerFirst)
+{
+    EditorFixture f;
+    auto& e = f.editor();
+    juce::Timer& timer = e;
+
+    // The framework's own dialog, so that it is a component the test can watch.
+    e.fileChooser = std::make_unique<juce::FileChooser> ("Save current track preset", juce::File(), "*.velmora", false);
+    e.fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                [] (const juce::FileChooser&) {});
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (dialog, nullptr);
+
+    struct Watch : juce::ComponentListener
+    {
+        explicit Watch (juce::Timer& t) : timer (t) {}
+        void componentBeingDeleted (juce::Component&) override
+        {
+            deleted = true;
+            timerRunning = timer.isTimerRunning();
+        }
+        juce::Timer& timer;
+        bool deleted = false;
+        bool timerRunning = true;
+    } watch (timer);
+    dialog->addComponentListener (&watch);
+
+    f.closeEditor();
+    EXPECT_TRUE (watch.deleted);
+    EXPECT_FALSE (watch.timerRunning);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }

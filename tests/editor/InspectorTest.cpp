@@ -482,3 +482,138 @@ TEST (Inspector, ParameterIndexOfIsExact)
     EXPECT_EQ (VelmoraEditor::parameterIndexOf (""), -1);
     EXPECT_EQ (VelmoraEditor::parameterIndexOf ("x "), -1);
 }
+
+TEST (Inspector, APendingEditLandsOnTheRowItWasStartedOn)
+{
+    // An edit begins; a click on another row (in the list or on the stage)
+    // moves the focus and the selection; then the framework delivers what was
+    // posted meanwhile. A click commits the open field before it is delivered
+    // (the field is modal while edited); focus taken without a click posts the
+    // commit, so a selection changed before that message arrives must not
+    // receive the edit either.
+    enum class Field { name, valueBox };
+    enum class Click { listRow, stageSource, focusThenSelection };
+    struct Case { EditorMode mode; Field field; Click click; };
+    const Case cases[] {
+        { EditorMode::layout, Field::name, Click::listRow },
+        { EditorMode::layout, Field::name, Click::stageSource },
+        { EditorMode::layout, Field::name, Click::focusThenSelection },
+        { EditorMode::dawTracks, Field::name, Click::listRow },
+        { EditorMode::dawTracks, Field::name, Click::stageSource },
+        { EditorMode::dawTracks, Field::name, Click::focusThenSelection },
+        { EditorMode::dawTracks, Field::valueBox, Click::listRow },
+        { EditorMode::dawTracks, Field::valueBox, Click::stageSource },
+        { EditorMode::dawTracks, Field::valueBox, Click::focusThenSelection },
+    };
+    for (const auto& c : cases)
+    {
+        const char* const clickNames[] { "list", "stage", "focus, then selection" };
+        SCOPED_TRACE (juce::String (c.mode == EditorMode::layout ? "layout " : "DAW tracks ")
+                      + (c.field == Field::name ? "name " : "value box ") + clickNames[(int) c.click]);
+        VelmoraProcessor other;
+        other.setParameterByIndex (param::x, 0.5f);
+        other.setParameterByIndex (param::depth, 0.6f);
+        EditorFixture f (c.mode);
+        auto& e = f.editor();
+        e.stopTimer(); // ticks come from the test alone
+        DesktopClicks clicks (e);
+
+        const bool daw = c.mode == EditorMode::dawTracks;
+        const int first = daw ? rowOf (e, f.proc()) : 2;
+        const int second = daw ? rowOf (e, other) : 5;
+        e.sourceList.selectRow (first);
+        const auto firstId = e.stageTree.getChild (first)["id"].toString();
+        const auto secondName = e.stageTree.getChild (second)["name"].toString();
+
+        // Typed, not yet committed.
+        juce::TextEditor* field = nullptr;
+        if (c.field == Field::name)
+        {
+            e.nameLabel.showEditor();
+            field = e.nameLabel.getCurrentTextEditor();
+        }
+        else
+        {
+            e.sliders[0].showTextBox(); // "gain"
+            for (auto* child : e.sliders[0].getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                    field = label->getCurrentTextEditor();
+        }
+        ASSERT_NE (field, nullptr);
+        field->setText (c.field == Field::name ? "Typed name" : "-9", false);
+
+        if (c.click == Click::listRow)
+        {
+            clicks.click (e.sourceList, e.sourceList.getRowPosition (second, true).getCentre().toFloat());
+        }
+        else if (c.click == Click::stageSource)
+        {
+            clicks.click (e, e.instrumentScreenPosition (second) * e.uiScale);
+        }
+        else
+        {
+            e.grabKeyboardFocus();
+            e.sourceList.selectRow (second);
+        }
+        dispatchPendingMessages();
+        ASSERT_EQ (e.selectedRow, second);
+
+        if (c.field == Field::name)
+        {
+            juce::String firstName, secondNow;
+            if (daw)
+            {
+                e.rebuildLiveScene();
+                firstName = e.stageTree.getChild (rowOf (e, f.proc()))["name"].toString();
+                secondNow = e.stageTree.getChild (rowOf (e, other))["name"].toString();
+            }
+            else
+            {
+                firstName = f.layout().getChild (first)["name"].toString();
+                secondNow = f.layout().getChild (second)["name"].toString();
+            }
+            EXPECT_EQ (firstName, "Typed name");
+            EXPECT_EQ (secondNow, secondName);
+        }
+        else
+        {
+            EXPECT_NEAR (f.parameter ("gain"), -9.0f, 1.0e-4f);
+            EXPECT_NEAR (other.getRawParameter (param::gain), ParameterTable[param::gain].defaultValue, 1.0e-4f);
+        }
+        EXPECT_EQ (e.stageTree.getChild (first)["id"].toString(), firstId);
+    }
+}
+
+TEST (Inspector, ASliderDragInDawModeIsOneGesturePerInstanceItReaches)
+{
+    // "Microphone": "micX" reaches the selected instance's whole scene group,
+    // "predelay" that instance alone.
+    struct Case { int slider; int index; bool wholeGroup; };
+    const Case cases[] { { 0, param::micX, true }, { 4, param::predelay, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (ParameterTable[(size_t) c.index].id);
+        VelmoraProcessor remote, groupMate;
+        EditorFixture f (EditorMode::dawTracks);
+        auto& e = f.editor();
+        e.stopTimer(); // ticks come from the test alone
+        showSection (e, 3);
+        e.sourceList.selectRow (rowOf (e, remote));
+        GestureSpy spy { &f.proc(), &remote, &groupMate };
+
+        DesktopClicks mouse (e);
+        auto& slider = e.sliders[(size_t) c.slider];
+        mouse.drag (slider, { { 40.0f, 14.0f }, { 70.0f, 14.0f }, { 100.0f, 14.0f }, { 130.0f, 14.0f } });
+        EXPECT_NE (remote.getRawParameter (c.index), ParameterTable[(size_t) c.index].defaultValue);
+
+        const std::pair<const VelmoraProcessor*, bool> instances[] {
+            { &remote, true }, { &groupMate, c.wholeGroup }, { &f.proc(), c.wholeGroup }
+        };
+        for (const auto& [instance, reached] : instances)
+        {
+            EXPECT_EQ (spy.begins (*instance, c.index), reached ? 1 : 0);
+            EXPECT_EQ (spy.ends (*instance, c.index), reached ? 1 : 0);
+            EXPECT_EQ (spy.totalBegins (*instance), reached ? 1 : 0);
+        }
+    }
+}

@@ -187,3 +187,24 @@ TEST (LiveScene, AHeldSliderKeepsItsPlaceWhileTheOthersFollow)
     e.rebuildLiveScene();
     EXPECT_NEAR (e.sliders[3].getValue(), remote.getRawParameter (param::decay), 1.0e-4);
 }
+
+TEST (LiveScene, ANewEditorOpensOnItsOwnTrack)
+{
+    VelmoraProcessor first;
+    EditorFixture f (EditorMode::dawTracks);
+    auto& e = f.editor();
+    const int own = rowOf (e, f.proc());
+    ASSERT_EQ (own, 1);
+
+    EXPECT_EQ (e.selectedRow, own);
+    EXPECT_EQ (e.sourceList.getSelectedRow(), own);
+    EXPECT_EQ (e.assignButton.getButtonText(), "This DAW track");
+    for (auto* button : { &e.saveTrackButton, &e.loadTrackButton, &e.loadIrButton })
+        EXPECT_TRUE (button->isEnabled()) << button->getButtonText();
+
+    // Later selection changes work as before.
+    e.sourceList.selectRow (0);
+    e.rebuildLiveScene();
+    EXPECT_EQ (e.selectedRow, 0);
+    EXPECT_FALSE (e.saveTrackButton.isEnabled());
+}

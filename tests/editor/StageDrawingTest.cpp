@@ -1,6 +1,9 @@
 #include "EditorSurfaceFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -316,6 +319,101 @@ TEST (StageDrawing, PeakDotsShowLevelsOfLinkedInstances)
     EXPECT_TRUE (picture.recorder.shapesOfColour (juce::Colour (0xff3366cc).withAlpha (0.9f)).empty());
 }
 
+namespace
+{
+double lightness (juce::Colour c) { return (c.getRed() * 0.299 + c.getGreen() * 0.587 + c.getBlue() * 0.114) / 255.0; }
+
+// Mean lightness of the pixels whose centres lie between two distances of a point.
+double meanLightnessAround (const juce::Image& image, juce::Point<float> centre, float inner, float outer)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = (int) (centre.y - outer) - 1; y <= (int) (centre.y + outer) + 1; ++y)
+        for (int x = (int) (centre.x - outer) - 1; x <= (int) (centre.x + outer) + 1; ++x)
+        {
+            const auto d = juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f).getDistanceFrom (centre);
+            if (d >= inner && d <= outer)
+            {
+                sum += lightness (image.getPixelAt (x, y));
+                ++count;
+            }
+        }
+    return count > 0 ? sum / count : -1.0;
+}
+} // namespace
+
+// The dot sits on the source's model, often of its own colour: a ring of the
+// opposite lightness, light on a dark model and dark on a light one, makes it
+// stand out whatever the model and the colour.
+TEST (StageDrawing, PeakDotHasAContrastingRing)
+{
+    struct Case { const char* colour; const char* name; };
+    const Case cases[] { { "ff203048", "Audio 1" }, { "ffe8e0c8", "Audio 1" }, { "ff203048", "Violins" },
+                         { "ffe8e0c8", "Violins" }, { "ff409a87", "Cellos" }, { "ffd6bc86", "Choir" },
+                         { "ffc8794e", "Timpani" }, { "ff9973ad", "Harp" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.colour) + " " + c.name);
+        EditorHarness h (true);
+        h.row (0).setProperty ("colour", c.colour, nullptr);
+        h.row (0).setProperty ("name", c.name, nullptr);
+        placeRow (h, 0, 0.1, 0.4);
+        const auto leaderEnd = h->instrumentScreenPosition (0);
+
+        EditorPicture without (*h, true);
+        h.row (0).setProperty ("peak", 0.05, nullptr);
+        EditorPicture with (*h, true);
+
+        // The dot itself is as before.
+        const auto dots = with.recorder.shapesOfColour (juce::Colour::fromString (c.colour).withAlpha (0.2f));
+        ASSERT_EQ (dots.size(), 1u);
+        EXPECT_EQ (dots[0].bounds, juce::Rectangle<float> (leaderEnd.x - 3.0f, leaderEnd.y - 3.0f, 6.0f, 6.0f));
+
+        // Around it, the ring differs clearly from the model it covers.
+        const double below = meanLightnessAround (without.image, leaderEnd, 3.3f, 3.9f);
+        const double ring = meanLightnessAround (with.image, leaderEnd, 3.3f, 3.9f);
+        EXPECT_GT (std::abs (ring - below), 0.4) << "ring " << ring << " on " << below;
+        EXPECT_TRUE (ring > 0.8 || ring < 0.2) << ring;
+    }
+}
+
+// The label stands on light wood with the stand drawn through it: a dark plate
+// behind it keeps it readable, at the label's own place and size.
+TEST (StageDrawing, MainArrayLabelStandsOnADarkPlate)
+{
+    for (const bool top : { false, true })
+    {
+        SCOPED_TRACE (top ? "top view" : "perspective");
+        EditorHarness h;
+        h->topViewToggle.setToggleState (top, juce::dontSendNotification);
+        EditorPicture picture (*h, true);
+
+        const auto m = h->microphoneScreenPosition();
+        const juce::Rectangle<int> box ((int) (m.x - 55.0f), (int) (m.y + 12.0f), 110, 16);
+        const auto* label = picture.recorder.findText ("MAIN ARRAY");
+        ASSERT_NE (label, nullptr);
+        EXPECT_TRUE (box.toFloat().contains (label->bounds));
+
+        // Around and between the letters the plate shows, not the light floor.
+        const auto accent = h->accentColour;
+        std::vector<double> behind;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = (int) label->bounds.getX(); x < (int) label->bounds.getRight(); ++x)
+            {
+                const auto p = picture.image.getPixelAt (x, y);
+                const int fromAccent = std::abs (p.getRed() - accent.getRed()) + std::abs (p.getGreen() - accent.getGreen())
+                                     + std::abs (p.getBlue() - accent.getBlue());
+                if (fromAccent > 90)
+                    behind.push_back (lightness (p));
+            }
+        ASSERT_GT (behind.size(), 100u);
+        std::nth_element (behind.begin(), behind.begin() + (long) behind.size() / 2, behind.end());
+        const double background = behind[behind.size() / 2];
+        EXPECT_LT (background, 0.25);
+        EXPECT_GT (lightness (accent) - background, 0.35);
+    }
+}
+
 TEST (StageDrawing, SelectedTagIsHighlighted)
 {
     EditorHarness h;
@@ -376,9 +474,13 @@ TEST (StageDrawing, WindowShowsTheLatestPictureResampledToTheStage)
 
     // Stage pixels compared with the picture drawn straight onto the window:
     // the share within 3 levels, and the mean difference per channel. The
-    // caption and the microphone marker cover a few pixels of the stage.
+    // caption and the microphone marker cover a few pixels of the stage; the
+    // plate under the microphone's label is left out.
     const auto likeDirectDraw = [&h] (float scale)
     {
+        const auto m = h->microphoneScreenPosition();
+        const auto plate = (juce::Rectangle<int> ((int) (m.x - 55.0f), (int) (m.y + 12.0f), 110, 16).toFloat() * scale).expanded (1.0f);
+
         const auto size = juce::Rectangle<float> (1440.0f, 900.0f) * scale;
         juce::Image shown (juce::Image::ARGB, (int) size.getWidth(), (int) size.getHeight(), true);
         {
@@ -398,8 +500,11 @@ TEST (StageDrawing, WindowShowsTheLatestPictureResampledToTheStage)
         int alike = 0, all = 0;
         double difference = 0;
         for (int y = area.getY(); y < area.getBottom(); y += 2)
-            for (int x = area.getX(); x < area.getRight(); x += 2, ++all)
+            for (int x = area.getX(); x < area.getRight(); x += 2)
             {
+                if (plate.contains ((float) x, (float) y))
+                    continue;
+                ++all;
                 const auto a = shown.getPixelAt (x, y), b = direct.getPixelAt (x, y);
                 alike += coloursNear (a, b, 3) ? 1 : 0;
                 difference += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
@@ -417,4 +522,32 @@ TEST (StageDrawing, WindowShowsTheLatestPictureResampledToTheStage)
 
     h->viewPan = { 120.0f, -60.0f }; // a new render at the same window scale
     EXPECT_GT (likeDirectDraw (1.0f).alike, 0.998) << "after the view moved";
+}
+
+TEST (StageDrawing, APlaceThatIsNoNumberIsDrawnAtTheNeutralPlaceAndRenderedOnce)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { const char* what; double x, depth; };
+    const Case cases[] {
+        { "x", nan, 0.3 },
+        { "depth", -0.2, nan },
+        { "both", nan, nan },
+        { "infinite x", inf, 0.3 },
+    };
+    for (const auto& c : cases)
+    {
+        EditorHarness h;
+        placeRow (h, 4, c.x, c.depth);
+        EditorPicture first (*h, true);
+        const auto* picture = pictureOf (*h);
+
+        EditorPicture again (*h, true);
+        EXPECT_EQ (pictureOf (*h), picture) << c.what;
+
+        // The same scene as the row at the neutral place: 0 across, 0.5 deep.
+        placeRow (h, 4, std::isfinite (c.x) ? c.x : 0.0, std::isfinite (c.depth) ? c.depth : 0.5);
+        EditorPicture neutral (*h, true);
+        EXPECT_EQ (pictureOf (*h), picture) << c.what;
+    }
 }

@@ -1,9 +1,12 @@
+#include "EditorFixture.h"
 #include "EditorSurfaceFixture.h"
 
 #include "registry/InstanceRegistry.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <stdexcept>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -444,4 +447,228 @@ TEST (StageInteraction, AltWheelTurnsAndShiftWheelWidensTheAssignedSource)
     h->sourceList.selectRow (3);
     h->mouseWheelMove (mouseAt (*h, stageCentre, shift), wheel (-1.0f));
     EXPECT_NEAR (h.parameter (param::width), 1.0f, 1.0e-5f);
+}
+
+namespace
+{
+// Two linked instances and this one, far apart on the stage: rows first (0),
+// second (1) and this instance's own (2) in "DAW tracks" mode.
+struct LinkedStage
+{
+    explicit LinkedStage (bool dawTracks) : h (dawTracks)
+    {
+        first.setParameterByIndex (param::x, -0.5f);
+        first.setParameterByIndex (param::depth, 0.3f);
+        second.setParameterByIndex (param::x, 0.5f);
+        second.setParameterByIndex (param::depth, 0.6f);
+        h.setParameter (param::x, 0.0f);
+        h.setParameter (param::depth, 0.9f);
+        h->stopTimer(); // ticks come from the test alone
+        h->timerCallback(); // the rows show the places just set
+    }
+
+    VelmoraProcessor first, second;
+    EditorHarness h;
+};
+} // namespace
+
+TEST (StageInteraction, OneDragIsOneGesturePerParameterOnEveryInstanceItMoves)
+{
+    enum class Grab { microphone, firstRow, everyRow };
+    struct Case { const char* what; bool dawTracks; Grab grab; std::vector<int> parameters; bool own, first, second; };
+    const Case cases[] {
+        { "layout microphone", false, Grab::microphone, { param::micX, param::micY }, true, false, false },
+        { "layout assigned symbol", false, Grab::firstRow, { param::x, param::depth }, true, false, false },
+        { "DAW microphone", true, Grab::microphone, { param::micX, param::micY }, true, true, true },
+        { "DAW linked source", true, Grab::firstRow, { param::x, param::depth }, false, true, false },
+        { "DAW every source", true, Grab::everyRow, { param::x, param::depth }, true, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LinkedStage stage (c.dawTracks);
+        auto& h = stage.h;
+        GestureSpy spy { &h.processor, &stage.first, &stage.second };
+
+        const auto start = c.grab == Grab::microphone ? h->microphoneScreenPosition() : h->instrumentScreenPosition (0);
+        const auto buttons = c.grab == Grab::everyRow ? shiftLeftButton : leftButton;
+        dragMouse (*h, buttons, { start, start + juce::Point<float> (15.0f, -20.0f), start + juce::Point<float> (30.0f, -40.0f),
+                                  start + juce::Point<float> (45.0f, -60.0f) });
+
+        const std::pair<const VelmoraProcessor*, bool> instances[] {
+            { &h.processor, c.own }, { &stage.first, c.first }, { &stage.second, c.second }
+        };
+        for (const auto& [instance, moved] : instances)
+        {
+            for (const int index : c.parameters)
+            {
+                EXPECT_EQ (spy.begins (*instance, index), moved ? 1 : 0) << ParameterTable[(size_t) index].id;
+                EXPECT_EQ (spy.ends (*instance, index), moved ? 1 : 0) << ParameterTable[(size_t) index].id;
+            }
+            EXPECT_EQ (spy.totalBegins (*instance), moved ? (int) c.parameters.size() : 0);
+            EXPECT_LE (spy.deepest (*instance), 1);
+        }
+        const float micX = h.parameter (param::micX);
+        EXPECT_EQ (micX != 0.0f, c.grab == Grab::microphone);
+    }
+}
+
+TEST (StageInteraction, AnArrowKeyDuringADragOpensNoSecondGesture)
+{
+    for (const bool dawTracks : { false, true })
+    {
+        SCOPED_TRACE (dawTracks ? "DAW tracks" : "layout");
+        LinkedStage stage (dawTracks);
+        auto& h = stage.h;
+        // Layout mode drags the assigned symbol, "DAW tracks" mode the first instance.
+        VelmoraProcessor& moved = dawTracks ? stage.first : h.processor;
+        GestureSpy spy { &moved };
+
+        const auto start = h->instrumentScreenPosition (0);
+        h->mouseDown (mouseAt (*h, start, leftButton));
+        h->mouseDrag (mouseAt (*h, start + juce::Point<float> (20.0f, -10.0f), leftButton));
+        const float before = moved.getRawParameter (param::x);
+        EXPECT_TRUE (h->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0)));
+        EXPECT_GT (moved.getRawParameter (param::x), before);
+        h->mouseDrag (mouseAt (*h, start + juce::Point<float> (40.0f, -20.0f), leftButton));
+        h->mouseUp (mouseAt (*h, start + juce::Point<float> (40.0f, -20.0f), {}));
+
+        for (const int index : { param::x, param::depth })
+        {
+            EXPECT_EQ (spy.begins (moved, index), 1);
+            EXPECT_EQ (spy.ends (moved, index), 1);
+        }
+        EXPECT_EQ (spy.deepest (moved), 1);
+    }
+}
+
+TEST (StageInteraction, WheelStepsWithinOneTickAddUpOnALinkedInstance)
+{
+    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    struct Case { const char* what; juce::ModifierKeys mods; float delta; int index; float expected; };
+    const Case cases[] {
+        { "alt turns", alt, 0.25f, param::yaw, 3 * 0.25f * 90.0f },
+        { "shift widens", shift, -0.1f, param::width, ParameterTable[param::width].defaultValue - 3 * 0.1f * 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LinkedStage stage (true);
+        auto& h = stage.h;
+        h->sourceList.selectRow (0);
+
+        for (int step = 0; step < 3; ++step)
+            h->mouseWheelMove (mouseAt (*h, stageCentre, c.mods), wheel (c.delta));
+
+        EXPECT_NEAR (stage.first.getRawParameter (c.index), c.expected, 1.0e-4f);
+        EXPECT_NEAR (h.parameter (c.index), ParameterTable[(size_t) c.index].defaultValue, 1.0e-5f);
+        h->timerCallback();
+        EXPECT_NEAR ((float) h.row (0)[ParameterTable[(size_t) c.index].id], c.expected, 1.0e-4f);
+    }
+}
+
+namespace
+{
+// The editor in a host's window: a parent component on the desktop stands for
+// the plug-in wrapper's, which the window system's focus events go to.
+struct EditorInHostWindow
+{
+    explicit EditorInHostWindow (VelmoraEditor& e) : editor (e)
+    {
+        window.setSize (e.getWidth(), e.getHeight());
+        window.addAndMakeVisible (editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~EditorInHostWindow() { window.removeFromDesktop(); }
+
+    juce::ComponentPeer& peer() { return *window.getPeer(); }
+
+    // The field opens and takes the focus; then the host's window, settling,
+    // sends the focus event it had owed since before: the framework hands the
+    // focus back to the editor, which had it then, and the field stays open.
+    juce::TextEditor& openFieldThenLoseItsFocus (juce::Label& label)
+    {
+        peer().grabFocus();
+        editor.grabKeyboardFocus();
+        peer().handleFocusLoss();
+        peer().grabFocus();
+        label.showEditor();
+        peer().handleFocusGain();
+        return *label.getCurrentTextEditor();
+    }
+
+    // Keys as the window system delivers them to the window.
+    void type (const juce::String& text)
+    {
+        for (auto c : text)
+            peer().handleKeyPress (juce::KeyPress (c, {}, c));
+    }
+
+    VelmoraEditor& editor;
+    juce::Component window;
+};
+
+juce::Label& valueBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return *label;
+    throw std::runtime_error ("slider without a value box");
+}
+
+struct OpenFieldCase
+{
+    const char* field;
+    std::function<juce::Label& (VelmoraEditor&)> label;
+};
+
+const OpenFieldCase openFieldCases[] {
+    { "source name", [] (VelmoraEditor& e) -> juce::Label& { return e.nameLabel; } },
+    { "slider value box", [] (VelmoraEditor& e) -> juce::Label& { return valueBoxOf (e.sliders[1]); } },
+};
+} // namespace
+
+TEST (StageInteraction, KeysTypedIntoAnOpenFieldReachItAfterTheHostTookItsFocus)
+{
+    for (const auto& c : openFieldCases)
+    {
+        EditorHarness h;
+        EditorInHostWindow host (*h);
+        auto& label = c.label (*h);
+        ASSERT_FALSE (host.openFieldThenLoseItsFocus (label).hasKeyboardFocus (false)) << c.field;
+        const auto before = h->instrumentScreenPosition (h->selectedRow);
+
+        host.type ("0.47");
+        host.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey));
+        host.type ("5");
+        host.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey));
+
+        // Still open, with the typed text and the focus; the source stayed.
+        auto* field = label.getCurrentTextEditor();
+        ASSERT_NE (field, nullptr) << c.field;
+        EXPECT_EQ (field->getText(), "0.45") << c.field;
+        EXPECT_TRUE (field->hasKeyboardFocus (false)) << c.field;
+        EXPECT_TRUE (pointsNear (h->instrumentScreenPosition (h->selectedRow), before, 0.0f)) << c.field;
+    }
+}
+
+TEST (StageInteraction, AnOpenFieldTakesItsFocusBackOnTheNextTick)
+{
+    for (const auto& c : openFieldCases)
+    {
+        EditorHarness h;
+        EditorInHostWindow host (*h);
+        auto& field = host.openFieldThenLoseItsFocus (c.label (*h));
+        ASSERT_FALSE (field.hasKeyboardFocus (false)) << c.field;
+        field.setHighlightedRegion ({ 1, 3 });
+
+        host.peer().grabFocus(); // the host's window has settled, with the plug-in's window focused
+        h->timerCallback();
+
+        EXPECT_TRUE (field.hasKeyboardFocus (false)) << c.field;
+        EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (1, 3)) << c.field;
+    }
 }

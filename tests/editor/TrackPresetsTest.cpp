@@ -1,7 +1,10 @@
+#include "EditorFixture.h"
 #include "EditorSurfaceFixture.h"
 
 #include "engine/ImpulseFiles.h"
 #include "registry/InstanceRegistry.h"
+
+#include <cmath>
 
 
 using namespace velmora;
@@ -22,6 +25,35 @@ std::unique_ptr<juce::AlertWindow> takeAlert()
     auto* modal = juce::Component::getCurrentlyModalComponent();
     auto* alert = dynamic_cast<juce::AlertWindow*> (modal);
     return std::unique_ptr<juce::AlertWindow> (alert);
+}
+
+juce::AlertWindow* openAlert() { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); }
+} // namespace
+
+namespace
+{
+// Clicks a button of the open alert as a user does, then runs the message
+// loop until the alert has reported the choice and closed, as a host's loop
+// would. Each turn posts a message of its own: the framework wakes its loop
+// for a bounded number of queued messages, and tests that never ran the loop
+// leave many more behind.
+void answerAlert (const juce::String& buttonText)
+{
+    juce::Component::SafePointer<juce::AlertWindow> alert (openAlert());
+    ASSERT_NE (alert, nullptr);
+    juce::Button* button = nullptr;
+    for (auto* child : alert->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == buttonText)
+            button = b;
+    ASSERT_NE (button, nullptr) << buttonText;
+
+    button->onClick();
+    for (int i = 0; i < 100000 && alert != nullptr; ++i)
+    {
+        juce::MessageManager::callAsync ([] {});
+        juce::dispatchNextMessageOnSystemQueue (true);
+    }
+    EXPECT_EQ (alert, nullptr);
 }
 } // namespace
 
@@ -49,7 +81,7 @@ TEST (TrackPresets, SavedFileIsPlainXmlWithTheVelmoraExtension)
 
     const std::pair<const char*, const char*> cases[] {
         { "strings", "strings.velmora" },
-        { "strings.xml", "strings.velmora" },
+        { "winds.xml", "winds.velmora" },
         { "horns.velmora", "horns.velmora" },
     };
     for (const auto& [chosen, written] : cases)
@@ -68,6 +100,105 @@ TEST (TrackPresets, SavedFileIsPlainXmlWithTheVelmoraExtension)
         EXPECT_EQ (xml->getChildByName ("LiveScene"), nullptr);
         EXPECT_FALSE (text.contains (h.processor.getInstanceId())); // the instance id never travels
     }
+}
+
+// The dialog confirms only the name it showed. A name that gets ".velmora"
+// appended or put in place of its extension may hit another file: the user
+// is asked first, and Cancel writes nothing.
+TEST (TrackPresets, SavingOverAFileTheDialogNeverShowedAsksFirst)
+{
+    struct Case { const char* chosen; const char* answer; bool replaced; };
+    const Case cases[] {
+        { "strings", "Cancel", false },
+        { "strings.xml", "Cancel", false },
+        { "strings", "OK", true },
+        { "strings.xml", "OK", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.chosen) + ", " + c.answer);
+        TemporaryFolder folder;
+        const auto existing = folder.file ("strings.velmora");
+        ASSERT_TRUE (existing.replaceWithText ("kept"));
+        EditorHarness h;
+
+        savePreset (h, folder.file (c.chosen));
+        auto* alert = openAlert();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+        EXPECT_EQ (alert->getNumButtons(), 2);
+        EXPECT_TRUE (alert->getDescription().contains ("\"strings.velmora\" already exists in "
+                                                       + folder.folder.getFullPathName())) << alert->getDescription();
+        EXPECT_EQ (existing.loadFileAsString(), "kept"); // nothing written while asking
+
+        answerAlert (c.answer);
+        if (c.replaced)
+            EXPECT_TRUE (existing.loadFileAsString().contains ("<VelmoraState"));
+        else
+            EXPECT_EQ (existing.loadFileAsString(), "kept");
+        EXPECT_FALSE (folder.file ("strings.xml").exists());
+    }
+}
+
+TEST (TrackPresets, SavingWithoutRiskAsksNothing)
+{
+    TemporaryFolder folder;
+    ASSERT_TRUE (folder.file ("horns.velmora").replaceWithText ("old"));
+    EditorHarness h;
+
+    // A new file, and one the dialog itself has already warned about.
+    for (const char* chosen : { "winds.xml", "horns.velmora" })
+    {
+        savePreset (h, folder.file (chosen));
+        EXPECT_EQ (openAlert(), nullptr) << chosen;
+    }
+    EXPECT_TRUE (folder.file ("winds.velmora").loadFileAsString().contains ("<VelmoraState"));
+    EXPECT_TRUE (folder.file ("horns.velmora").loadFileAsString().contains ("<VelmoraState"));
+}
+
+TEST (TrackPresets, ClosingTheEditorWhileAskingWritesNothing)
+{
+    TemporaryFolder folder;
+    const auto existing = folder.file ("strings.velmora");
+    ASSERT_TRUE (existing.replaceWithText ("kept"));
+
+    auto h = std::make_unique<EditorHarness>();
+    savePreset (*h, folder.file ("strings.xml"));
+    ASSERT_NE (openAlert(), nullptr);
+    h.reset();
+
+    answerAlert ("OK");
+    EXPECT_EQ (existing.loadFileAsString(), "kept");
+}
+
+// A preset that cannot be written is never passed over in silence: the user
+// learns that it was not saved, and where.
+TEST (TrackPresets, FailedSaveIsShownWithItsPlace)
+{
+    TemporaryFolder folder;
+    ASSERT_TRUE (folder.file ("plain.txt").replaceWithText ("a file, not a folder"));
+    ASSERT_TRUE (folder.file ("taken.velmora").getChildFile ("inside").create()); // a folder in use
+
+    const juce::File places[] {
+        folder.file ("plain.txt").getChildFile ("strings.velmora"), // inside a file
+        folder.file ("missing").getChildFile ("strings.velmora"),   // inside no folder at all
+        folder.file ("taken.velmora"),                              // a folder of that name
+    };
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.getFullPathName());
+        EditorHarness h;
+        savePreset (h, place);
+
+        auto alert = takeAlert();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (alert->getName(), "Save track");
+        EXPECT_TRUE (alert->getDescription().contains ("could not be saved")) << alert->getDescription();
+        EXPECT_TRUE (alert->getDescription().contains (place.getFullPathName())) << alert->getDescription();
+        EXPECT_EQ (alert->getNumButtons(), 1);
+    }
+    EXPECT_FALSE (folder.file ("missing").exists());
 }
 
 TEST (TrackPresets, PresetRestoresAFreshInstanceButNotItsId)
@@ -301,4 +432,31 @@ TEST (TrackPresets, LoadedImpulseResponseMarksTheButtonForGood)
 
     h.setParameter (param::useIR, 0.0f);
     EXPECT_EQ (h->loadIrButton.getButtonText(), "IR loaded");
+}
+
+// Every kind of file the loader takes is offered by the "Load IR" dialog.
+TEST (TrackPresets, ImpulseResponseDialogOffersEveryFormatTheLoaderTakes)
+{
+    TemporaryFolder folder;
+    const std::pair<AudioFileKind, const char*> kinds[] {
+        { AudioFileKind::wav16, "hall.wav" },    { AudioFileKind::aiff24, "hall.aif" },
+        { AudioFileKind::aiff24, "hall.aiff" },  { AudioFileKind::flac24, "hall.flac" },
+        { AudioFileKind::oggVorbis, "hall.ogg" },
+    };
+    // The framework's FLAC reader left-shifts negative samples, which the
+    // undefined-behaviour sanitizer stops on: the files hold positive ones only.
+    const SampleFunction positiveClick = [] (int c, int i) { return std::abs (decayingClick (c, i)); };
+    const juce::WildcardFileFilter offered (VelmoraEditor::impulseResponsePatterns, {}, {});
+    for (const auto& [kind, name] : kinds)
+    {
+        SCOPED_TRACE (name);
+        const auto file = folder.file (name);
+        ASSERT_TRUE (writeAudioFile (file, kind, 2, 4800, 48000.0, positiveClick));
+
+        EditorHarness h;
+        VelmoraEditor::applyChosenImpulseResponse (safe (*h), file);
+        EXPECT_EQ (h->loadIrButton.getButtonText(), "IR loaded");
+        EXPECT_TRUE (offered.isFileSuitable (file));
+    }
+    EXPECT_FALSE (offered.isFileSuitable (folder.file ("hall.velmora")));
 }

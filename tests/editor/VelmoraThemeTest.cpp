@@ -1,8 +1,12 @@
+#include "editor/VelmoraEditor.h"
 #include "editor/theme/VelmoraTheme.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <stdexcept>
 
 using namespace velmora;
 
@@ -579,6 +583,127 @@ TEST_F (VelmoraThemeTest, DegenerateSizesDrawWithoutFault)
     }
 
     SUCCEED();
+}
+
+TEST_F (VelmoraThemeTest, FieldsBeingTypedIntoUseTheLightPalette)
+{
+    struct Entry { const char* name; int id; juce::uint32 argb; };
+    const Entry typing[] = {
+        { "label text when editing",       juce::Label::textWhenEditingColourId,       0xff214a4b },
+        { "label field when editing",      juce::Label::backgroundWhenEditingColourId, 0xfffaf5e9 },
+        { "label outline when editing",    juce::Label::outlineWhenEditingColourId,    0xffb16c47 },
+        { "text editor text",              juce::TextEditor::textColourId,             0xff214a4b },
+        { "text editor highlight",         juce::TextEditor::highlightColourId,        0xffcce0d5 },
+        { "text editor highlighted text",  juce::TextEditor::highlightedTextColourId,  0xff153d3e },
+        { "slider text box highlight",     juce::Slider::textBoxHighlightColourId,     0xffcce0d5 },
+        { "caret",                         juce::CaretComponent::caretColourId,        0xff153d3e },
+    };
+
+    for (const auto& e : typing)
+        EXPECT_EQ (theme.findColour (e.id).getARGB(), e.argb) << e.name;
+}
+
+// WCAG's relative luminance and contrast ratio (1 to 21).
+double luminance (juce::Colour c)
+{
+    const auto linear = [] (juce::uint8 v)
+    {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+// The field's own colour (the commonest pixel) and its darkest pixel, which
+// belongs to the typed text.
+struct FieldPixels
+{
+    juce::Colour field, ink;
+};
+
+FieldPixels readField (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    FieldPixels result { {}, juce::Colours::white };
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            ++counts[c.getARGB()];
+            if (luminance (c) < luminance (result.ink))
+                result.ink = c;
+        }
+
+    const auto commonest = std::max_element (counts.begin(), counts.end(),
+                                             [] (const auto& a, const auto& b) { return a.second < b.second; });
+    result.field = juce::Colour (commonest->first);
+    return result;
+}
+
+// Renaming a source and typing a value draw dark text on a light field, both
+// while the opened text is still selected and after typing over it.
+TEST (TypedText, IsDarkOnTheLightFieldOfAnOpenEditor)
+{
+    const auto nameField = [] (velmora::VelmoraEditor& e) -> juce::Label& { return e.nameLabel; };
+    const auto valueBox = [] (velmora::VelmoraEditor& e) -> juce::Label&
+    {
+        e.sliders[0].showTextBox();
+        for (auto* child : e.sliders[0].getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return *label;
+        throw std::runtime_error ("slider without text box");
+    };
+
+    struct Case { const char* name; std::function<juce::Label& (velmora::VelmoraEditor&)> field; const char* typed; };
+    const Case cases[] = {
+        { "source name", nameField, "Violas" },
+        { "slider value", valueBox, "-3" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool typing : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (typing ? ", typing" : ", just opened"));
+            velmora::VelmoraProcessor processor;
+            processor.parameters.state.setProperty ("liveView", false, nullptr);
+            velmora::VelmoraEditor editor (processor);
+            auto& label = c.field (editor);
+            label.showEditor();
+            auto* text = label.getCurrentTextEditor();
+            ASSERT_NE (text, nullptr);
+            if (typing)
+            {
+                text->selectAll();
+                text->insertTextAtCaret (c.typed);
+            }
+
+            juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (image);
+                editor.paintEntireComponent (g, true);
+            }
+
+            const auto area = editor.getLocalArea (text, text->getLocalBounds()).reduced (3);
+            const auto pixels = readField (image, area);
+            EXPECT_GT (luminance (pixels.field), 0.7) << "field " << pixels.field.toString();
+            EXPECT_GE (contrast (pixels.ink, pixels.field), 7.0)
+                << "text " << pixels.ink.toString() << " on " << pixels.field.toString();
+
+            // The caret stands out as well as the text.
+            for (auto* child : text->getChildren())
+                if (auto* caret = dynamic_cast<juce::CaretComponent*> (child))
+                    EXPECT_GE (contrast (caret->findColour (juce::CaretComponent::caretColourId), pixels.field), 7.0);
+
+            label.hideEditor (true);
+        }
+    }
 }
 
 } // namespace

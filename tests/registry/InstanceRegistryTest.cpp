@@ -36,7 +36,12 @@ struct FakeInstance
                 if (log != nullptr)
                     log->push_back (id + ":" + std::to_string (index));
             },
-            [] { return std::string ("Stereo / classic"); });
+            [] { return std::string ("Stereo / classic"); },
+            [this] (int index, bool starting)
+            {
+                if (log != nullptr)
+                    log->push_back (id + (starting ? " begin " : " end ") + std::to_string (index));
+            });
     }
 
     ~FakeInstance() { InstanceRegistry::get().unregisterInstance (id); }
@@ -200,6 +205,40 @@ TEST (InstanceRegistry, PropagationReachesOnlyTheTargetsGroupInListOrder)
     log.clear();
     registry.setParameter (target.id, param::wet, 0.1f, false);
     EXPECT_EQ (log, (std::vector<std::string> { target.id + ":3" }));
+}
+
+TEST (InstanceRegistry, HeldGesturesReachWhatSetParameterReaches)
+{
+    std::vector<std::string> log;
+    FakeInstance b (3, &log), other (5, &log), target (3, &log);
+    auto& registry = InstanceRegistry::get();
+
+    struct Case { std::uint32_t index; bool propagate; std::vector<std::string> reached; };
+    const Case cases[] {
+        { param::micX, true, { target.id, b.id } },
+        { param::x, false, { target.id } },
+        { 38, true, {} },
+    };
+    for (const auto& c : cases)
+    {
+        log.clear();
+        const auto reached = registry.beginParameterGesture (target.id, c.index, c.propagate);
+        EXPECT_EQ (reached, c.reached);
+        for (const auto& id : reached)
+            registry.endParameterGesture (id, c.index);
+
+        std::vector<std::string> expected;
+        for (const auto& id : c.reached)
+            expected.push_back (id + " begin " + std::to_string (c.index));
+        for (const auto& id : c.reached)
+            expected.push_back (id + " end " + std::to_string (c.index));
+        EXPECT_EQ (log, expected);
+    }
+
+    log.clear();
+    EXPECT_TRUE (registry.beginParameterGesture ("nobody", param::x, true).empty());
+    registry.endParameterGesture ("nobody", param::x);
+    EXPECT_TRUE (log.empty());
 }
 
 TEST (InstanceRegistry, PropagatedGroupChangeMovesTheWholeOldGroup)

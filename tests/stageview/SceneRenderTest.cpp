@@ -166,6 +166,47 @@ TEST (SceneRender, GridOffIgnoresTheRoomScale)
     EXPECT_NE (wider.pixels, grid.pixels) << "grid lines follow the room's real metres";
 }
 
+TEST (SceneRender, GridLinesStandOutOnEveryFloor)
+{
+    // The idle picture is shown at two thirds of its size, so lines are judged
+    // over 3 x 3 blocks, about two window pixels square.
+    StageCamera camera;
+    camera.viewWidth = 1326;
+    camera.viewHeight = 1029;
+
+    for (int preset : { 1, 2, 3 })
+    {
+        SCOPED_TRACE (preset);
+        const auto plain = render (camera, preset, false);
+        const auto grid = render (camera, preset, true);
+
+        double strongest = 0.0;
+        int visibleBlocks = 0;
+        for (int by = 0; by + 3 <= camera.viewHeight; by += 3)
+            for (int bx = 0; bx + 3 <= camera.viewWidth; bx += 3)
+            {
+                int sums[2][3] = {};
+                for (int y = by; y < by + 3; ++y)
+                    for (int x = bx; x < bx + 3; ++x)
+                        for (int k = 0; k < 2; ++k)
+                        {
+                            const auto b = bytes ((k == 0 ? plain : grid).pixels[(size_t) (y * camera.viewWidth + x)]);
+                            sums[k][0] += b.r;
+                            sums[k][1] += b.g;
+                            sums[k][2] += b.b;
+                        }
+                double difference = 0.0;
+                for (int c = 0; c < 3; ++c)
+                    difference += std::abs (sums[0][c] - sums[1][c]) / 9.0;
+                strongest = std::max (strongest, difference);
+                visibleBlocks += difference >= 40.0 ? 1 : 0;
+            }
+
+        EXPECT_GE (strongest, 90.0) << "summed levels between grid on and off";
+        EXPECT_GE (visibleBlocks, 3000);
+    }
+}
+
 TEST (SceneRender, DegenerateCamerasAndItemsRenderWithoutFault)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();

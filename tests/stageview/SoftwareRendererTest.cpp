@@ -180,7 +180,7 @@ TEST (SoftwareRenderer, FloorBoardsAtTheCentreOfOneTriangle)
                                      * (0.91 + 0.09 * clamp01 (std::min (3.8 - v, v) / f))
                                      * (0.9 + 0.1 * clamp01 ((10.5 - std::abs (x)) * 0.8));
     const double pool = 0.96 + 0.12 * std::exp (-((x + 2) * (x + 2) + (z - 3) * (z - 3)) / 70.0);
-    const double gridLine[3] = { 0.1364, 0.1584, 0.1584 };
+    const double gridLine[3] = { 0.07 * 0.6, 0.16 * 0.6, 0.17 * 0.6 };
 
     for (bool grid : { false, true })
     {
@@ -192,7 +192,7 @@ TEST (SoftwareRenderer, FloorBoardsAtTheCentreOfOneTriangle)
         {
             auto rgb = shade * d * base[i];
             if (grid)
-                rgb = rgb * 0.78 + gridLine[i];
+                rgb = rgb * 0.4 + gridLine[i];
             *channels[i] = byteOf (rgb * pool);
         }
 
@@ -259,9 +259,8 @@ TEST (SoftwareRenderer, DroppedTrianglesLeaveTheBufferUntouched)
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     struct Case { const char* what; SceneTriangle triangle; };
     const Case cases[] = {
-        { "one vertex 0.49 in front of the eye", { { -5, -4, 1 }, { 5, -4, 1 }, { 0, 1, -37.51f }, red, Unlit, 1 } },
-        { "one vertex behind the eye", { { -5, -4, 1 }, { 5, -4, 1 }, { 0, 1, -60 }, red, Unlit, 1 } },
         { "wholly behind the eye", { { -5, -4, -50 }, { 5, -4, -50 }, { 0, 6, -50 }, red, Unlit, 1 } },
+        { "wholly nearer than the cut", { { -0.1f, 0.9f, -37.6f }, { 0.1f, 0.9f, -37.6f }, { 0, 1.1f, -37.6f }, red, Unlit, 1 } },
         { "off to the right", { { 40, -4, 1 }, { 50, -4, 1 }, { 45, 6, 1 }, red, Unlit, 1 } },
         { "above the view", { { -5, 40, 1 }, { 5, 40, 1 }, { 0, 50, 1 }, red, Unlit, 1 } },
         { "sliver", { { -5, 1, 1 }, { 5, 1, 1 }, { 0, 1, 1 }, red, Unlit, 1 } },
@@ -284,6 +283,46 @@ TEST (SoftwareRenderer, DroppedTrianglesLeaveTheBufferUntouched)
     auto buffer = blank (101, 101);
     rasterizeTriangle (buffer, camera, { { -5, -4, 1 }, { 5, -4, 1 }, { 0, 1, -37.3f }, red, Unlit, 1 }, false, 1.0f);
     EXPECT_EQ (pixel (buffer, cx, cy), 0xffff0000u);
+}
+
+TEST (SoftwareRenderer, TrianglesReachingPastTheNearDepthAreCutThere)
+{
+    // The level camera's eye is at Z = -38; the near depth 0.5 lies at Z = -37.5.
+    // Wall corners at Z = 1 project below the centre; the cut part is drawn where
+    // the whole triangle would be, and no pixel is nearer than the cut.
+    const auto camera = levelCamera();
+    const Vec3 red { 1, 0, 0 };
+    struct Case { const char* what; SceneTriangle triangle; int x, y; };
+    const Case cases[] = {
+        { "one vertex 0.49 in front of the eye", { { -5, -4, 1 }, { 5, -4, 1 }, { 0, 1, -37.51f }, red, Unlit, 1 }, cx, 55 },
+        { "one vertex behind the eye", { { -5, -4, 1 }, { 5, -4, 1 }, { 0, 1, -60 }, red, Unlit, 1 }, cx, 90 },
+        { "two vertices behind the eye", { { 0, -4, 1 }, { -4, -4, -60 }, { 4, -4, -60 }, red, Unlit, 1 }, cx, 90 },
+        { "floor under the eye", { { -10, -1, -60 }, { 10, -1, -60 }, { 0, -1, 10 }, red, Planks, 1 }, cx, 98 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto buffer = blank (101, 101);
+        rasterizeTriangle (buffer, camera, c.triangle, true, 1.0f);
+
+        EXPECT_NE (pixel (buffer, c.x, c.y), grey);
+        if (c.triangle.material == Unlit)
+            EXPECT_EQ (pixel (buffer, c.x, c.y), 0xffff0000u);
+        for (auto d : buffer.depth)
+            if (d != inf)
+                ASSERT_GE (d, 0.5f);
+    }
+
+    // The cut leaves the part beyond it exactly as the whole triangle would draw it
+    // there: the same triangle moved away from the eye covers every pixel it did.
+    auto cut = blank (101, 101);
+    auto whole = blank (101, 101);
+    rasterizeTriangle (cut, camera, { { -5, -4, 1 }, { 5, -4, 1 }, { 0, 1, -37.51f }, red, Unlit, 1 }, false, 1.0f);
+    rasterizeTriangle (whole, camera, { { -5, -4, 1 }, { 5, -4, 1 }, { 0, 1, -37.3f }, red, Unlit, 1 }, false, 1.0f);
+    for (int y = 60; y < 101; ++y)
+        for (int x = 0; x < 101; ++x)
+            EXPECT_EQ (pixel (cut, x, y), pixel (whole, x, y)) << x << ", " << y;
 }
 
 TEST (SoftwareRenderer, HugeTrianglesAreClippedToTheView)
@@ -394,6 +433,29 @@ TEST (SoftwareRenderer, FloorGridFollowsTheRoomMetres)
     const auto wood = bytes (pixel (off, 60, row));
     EXPECT_GT (wood.r, wood.g);
     EXPECT_GT (wood.g, wood.b);
+}
+
+TEST (SoftwareRenderer, PixelRowsAreCopiedWholeIntoStridedMemory)
+{
+    SceneBuffer buffer;
+    buffer.width = 3;
+    buffer.height = 2;
+    buffer.pixels = { 0xff010203u, 0xff040506u, 0xff070809u, 0xff0a0b0cu, 0xff0d0e0fu, 0xff101112u };
+
+    // Rows 16 bytes apart: the fourth word of each row is padding and stays as it was.
+    std::vector<uint32_t> memory (8, 0xdeadbeefu);
+    copyPixelRows (buffer, reinterpret_cast<uint8_t*> (memory.data()), 16);
+    EXPECT_EQ (memory, (std::vector<uint32_t> { 0xff010203u, 0xff040506u, 0xff070809u, 0xdeadbeefu,
+                                                0xff0a0b0cu, 0xff0d0e0fu, 0xff101112u, 0xdeadbeefu }));
+
+    // The first byte in memory is blue, as in an ARGB image on this machine.
+    EXPECT_EQ (reinterpret_cast<const uint8_t*> (memory.data())[0], 0x03);
+
+    // A buffer whose storage does not match its size writes nothing.
+    buffer.pixels.resize (4);
+    std::vector<uint32_t> untouched (8, 0u);
+    copyPixelRows (buffer, reinterpret_cast<uint8_t*> (untouched.data()), 16);
+    EXPECT_EQ (untouched, std::vector<uint32_t> (8, 0u));
 }
 
 } // namespace
