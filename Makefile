@@ -1,11 +1,14 @@
 # make run   installs what is missing, builds and starts the standalone program
 # make test  installs what is missing, builds and runs every test with ctest
+# make windows  cross-builds the Windows deliverables into dist/ (zip)
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 BUILD_TYPE ?= Release
 STANDALONE := $(BUILD)/plugin/Velmora_artefacts/$(BUILD_TYPE)/Standalone/Velmora
+WINDOWS_BUILD := $(BUILD)-windows
 
-.PHONY: all deps configure build run test test-main test-asan test-tsan bench clean
+.PHONY: all deps configure build run test test-main test-asan test-tsan bench clean \
+        windows-deps windows-configure windows test-windows
 
 all: build
 
@@ -21,7 +24,7 @@ build: configure
 run: build
 	$(STANDALONE)
 
-test: test-main test-asan test-tsan
+test: test-main test-asan test-tsan test-windows
 
 test-main: build
 	@scripts/run-tests.sh $(BUILD)
@@ -33,6 +36,22 @@ test-asan: deps
 test-tsan: deps
 	@scripts/sanitizer-tests.sh $(BUILD)-tsan thread
 
+# Windows x86-64, cross-built with MinGW-w64 and tested under Wine.
+windows-deps: deps
+	@scripts/install-windows-deps.sh
+
+windows-configure: windows-deps
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=scripts/windows-x64-toolchain.cmake \
+	       -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=OFF > /dev/null
+
+windows: windows-configure
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target velmora_windows_archive
+	@ls -l dist/*windows-x64.zip
+
+test-windows: windows-configure
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@scripts/run-tests.sh $(WINDOWS_BUILD)
+
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target velmora_benchmarks velmora_processor_benchmarks velmora_editor_benchmarks \
 		velmora_editor_host Velmora_Standalone
@@ -42,4 +61,4 @@ bench: configure
 	scripts/editor-cpu.sh $(BUILD) $(BUILD_TYPE)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(WINDOWS_BUILD) dist

@@ -9,6 +9,25 @@
 namespace velmora
 {
 
+namespace
+{
+// A path that names the same file whatever the working folder. On Windows the
+// framework also calls "C:room.wav" and "\dir\room.wav" absolute, though they
+// depend on the current drive and its working folder: only a drive with its
+// root ("C:\...", "C:/...") or a network share ("\\server\...") qualifies there.
+bool isFullPath (const juce::String& path)
+{
+   #if JUCE_WINDOWS
+    const auto separator = [] (juce::juce_wchar c) { return c == '\\' || c == '/'; };
+    if (separator (path[0]))
+        return separator (path[1]);
+    return juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':' && separator (path[2]);
+   #else
+    return juce::File::isAbsolutePath (path);
+   #endif
+}
+} // namespace
+
 VelmoraProcessor::VelmoraProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -160,7 +179,7 @@ void VelmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
     // "useIR" ends up off. A path that is not absolute (a hand-edited preset)
     // counts as missing rather than being resolved against the working folder.
     const auto path = state.getProperty ("impulsePath", juce::String()).toString();
-    const auto reloaded = juce::File::isAbsolutePath (path)
+    const auto reloaded = isFullPath (path)
                        && loadImpulseResponse (juce::File (path), false).isEmpty();
     if (! reloaded)
         setParameterByIndex (param::useIR, 0.0f);

@@ -259,10 +259,29 @@ TEST_F (ProcessorState, TrackPropertiesReachTheRegistryWithTheirDefaults)
     EXPECT_EQ (info->artwork, -1);
 }
 
+namespace
+{
+// Makes a folder the working folder while alive.
+struct ScopedWorkingFolder
+{
+    explicit ScopedWorkingFolder (const juce::File& folder) { folder.setAsCurrentWorkingDirectory(); }
+    ~ScopedWorkingFolder() { previous.setAsCurrentWorkingDirectory(); }
+    juce::File previous = juce::File::getCurrentWorkingDirectory();
+};
+} // namespace
+
 TEST_F (ProcessorState, ImpulseReloadDecidesUseIr)
 {
     const auto response = writeResponse ("room.wav");
+    const auto full = response.getFullPathName();
     const auto stereo = juce::AudioChannelSet::stereo();
+   #if JUCE_WINDOWS
+    ASSERT_TRUE (full.substring (1, 3) == ":\\") << full; // the "C:\..." form
+   #endif
+
+    // From the response's folder every relative form below would find it, were
+    // it resolved against the working folder.
+    const ScopedWorkingFolder workingFolder (temp.folder);
 
     struct Case
     {
@@ -275,10 +294,16 @@ TEST_F (ProcessorState, ImpulseReloadDecidesUseIr)
         int expectedQueued;
     };
     const Case cases[] = {
-        { "file present",              response.getFullPathName(), stereo, 1.0f, 1.0f, 0, 1 },
-        { "file present, useIR off",   response.getFullPathName(), stereo, 0.0f, 0.0f, 0, 1 },
+        { "file present",              full,                       stereo, 1.0f, 1.0f, 0, 1 },
+        { "file present, useIR off",   full,                       stereo, 0.0f, 0.0f, 0, 1 },
         { "file missing",              temp.file ("gone.wav").getFullPathName(), stereo, 1.0f, 0.0f, 1, 0 },
         { "relative path",             "room.wav",                 stereo, 1.0f, 0.0f, 1, 0 },
+       #if JUCE_WINDOWS
+        { "drive-relative path",       full.substring (0, 2) + "room.wav", stereo, 1.0f, 0.0f, 1, 0 },
+        { "path without drive",        full.substring (2),         stereo, 1.0f, 0.0f, 1, 0 },
+       #else
+        { "Windows drive path",        "C:\\Users\\Public\\room.wav", stereo, 1.0f, 0.0f, 1, 0 },
+       #endif
         { "empty path, useIR on",      "",                         stereo, 1.0f, 0.0f, 1, 0 },
         { "empty path, already off",   "",                         stereo, 0.0f, 0.0f, 1, 0 },
         { "no path at all",            "-",                        stereo, 0.0f, 0.0f, 1, 0 },

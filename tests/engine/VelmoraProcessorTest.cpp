@@ -266,8 +266,8 @@ TEST (AllocationGuard, CountsAllocationsOnThisThread)
     EXPECT_EQ (counter.count(), 2u);
 
     // JUCE's buffers allocate with malloc; those count too, where the guard
-    // owns malloc (not under the sanitizers, which bring their own).
-   #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+    // owns malloc.
+   #if VELMORA_COUNT_IN_MALLOC
     juce::AudioBuffer<float> buffer (2, 64);
     EXPECT_EQ (counter.count(), 3u);
    #endif

@@ -12,13 +12,24 @@ inline juce::File builtBundle()
     return juce::File (VELMORA_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
+// What a host scans: JUCE's Windows hosting takes the DLL inside the bundle,
+// its Linux hosting the bundle folder.
+inline juce::File scannedPluginFile()
+{
+   #if JUCE_WINDOWS
+    return juce::File (VELMORA_VST3_BINARY);
+   #else
+    return builtBundle();
+   #endif
+}
+
 // Loads the built bundle as a host does: scan, then instantiate.
 struct HostedPlugin
 {
     HostedPlugin()
     {
         juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, builtBundle().getFullPathName());
+        format.findAllTypesForFile (types, scannedPluginFile().getFullPathName());
         if (types.isEmpty())
             return;
         description = *types[0];

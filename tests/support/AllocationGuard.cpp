@@ -4,13 +4,8 @@
 #include <cstdlib>
 #include <new>
 
-// Counting happens where memory really comes from: in malloc and friends, so
-// that JUCE's buffers (which use malloc) count as well as operator new. The
-// sanitizers bring their own malloc; their builds count operator new only.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define VELMORA_COUNT_IN_MALLOC 0
-#else
- #define VELMORA_COUNT_IN_MALLOC 1
+#ifdef _WIN32
+ #include <malloc.h>
 #endif
 
 namespace
@@ -98,9 +93,22 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
         countOne();
     const auto align = static_cast<std::size_t> (alignment);
     size = (size + align - 1) / align * align;
+   #ifdef _WIN32
+    if (void* p = _aligned_malloc (size == 0 ? align : size, align))
+   #else
     if (void* p = std::aligned_alloc (align, size == 0 ? align : size))
+   #endif
         return p;
     throw std::bad_alloc();
+}
+
+void freeAligned (void* p) noexcept
+{
+   #ifdef _WIN32
+    _aligned_free (p);
+   #else
+    std::free (p);
+   #endif
 }
 } // namespace
 
@@ -121,10 +129,10 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { freeAligned (p); }
 
 namespace velmora::test
 {

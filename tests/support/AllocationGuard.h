@@ -2,6 +2,16 @@
 
 #include <cstddef>
 
+// Counting happens where memory really comes from: in malloc and friends, so
+// that JUCE's buffers (which use malloc) count as well as operator new. The
+// sanitizers bring their own malloc, and Windows programs take theirs from
+// the C runtime DLL; those builds count operator new only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
+ #define VELMORA_COUNT_IN_MALLOC 0
+#else
+ #define VELMORA_COUNT_IN_MALLOC 1
+#endif
+
 namespace velmora::test
 {
 

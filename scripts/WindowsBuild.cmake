@@ -1,0 +1,123 @@
+# What the Windows cross-build adds: the libraries it links beyond MinGW
+# itself, GoogleTest, Wine to run its tests and the archive a user unpacks.
+#
+# zlib comes from Debian's MinGW package. libpng, libjpeg, FLAC, Ogg and Vorbis
+# have none, so they are built here from the Debian 12 source packages (the
+# versions Debian ships, with Debian's patches), once per build folder and side
+# by side. GoogleTest is built from Debian's own copy of its sources.
+include(ExternalProject)
+
+set(velmora_third_party ${CMAKE_BINARY_DIR}/third-party)
+set(velmora_tp_prefix ${velmora_third_party}/install)
+file(MAKE_DIRECTORY ${velmora_tp_prefix}/include)
+
+set(velmora_tp_cache_args
+    -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${CMAKE_TOOLCHAIN_FILE}
+    -DCMAKE_BUILD_TYPE:STRING=Release
+    -DCMAKE_INSTALL_PREFIX:PATH=${velmora_tp_prefix}
+    -DCMAKE_PREFIX_PATH:PATH=${velmora_tp_prefix}
+    -DCMAKE_FIND_ROOT_PATH:PATH=${velmora_tp_prefix}
+    -DCMAKE_C_COMPILER_LAUNCHER:STRING=${CMAKE_C_COMPILER_LAUNCHER}
+    -DCMAKE_POSITION_INDEPENDENT_CODE:BOOL=ON
+    -DBUILD_SHARED_LIBS:BOOL=OFF
+    -DBUILD_TESTING:BOOL=OFF)
+
+# velmora_debian_library(NAME PACKAGE VERSION [DEPENDS ...] [OPTIONS -D...]
+#                        [AFTER_INSTALL command...])
+function(velmora_debian_library name package version)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;OPTIONS;AFTER_INSTALL" ${ARGN})
+    ExternalProject_Add(third_party_${name}
+        PREFIX ${velmora_third_party}/${name}
+        SOURCE_DIR ${velmora_third_party}/${name}/source
+        DOWNLOAD_COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh ${package} ${version}
+                         ${velmora_third_party}/${name}/source
+        UPDATE_COMMAND ""
+        CMAKE_CACHE_ARGS ${velmora_tp_cache_args} ${ARG_OPTIONS}
+        DEPENDS ${ARG_DEPENDS}
+        LOG_DOWNLOAD ON LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+    if(ARG_AFTER_INSTALL)
+        ExternalProject_Add_Step(third_party_${name} after_install
+            COMMAND ${ARG_AFTER_INSTALL}
+            DEPENDEES install)
+    endif()
+endfunction()
+
+velmora_debian_library(ogg libogg 1.3.5-3
+    OPTIONS -DINSTALL_DOCS:BOOL=OFF -DINSTALL_PKG_CONFIG_MODULE:BOOL=OFF)
+
+velmora_debian_library(vorbis libvorbis 1.3.7-1
+    DEPENDS third_party_ogg
+    OPTIONS -DOGG_INCLUDE_DIR:PATH=${velmora_tp_prefix}/include
+            -DOGG_LIBRARY:FILEPATH=${velmora_tp_prefix}/lib/libogg.a)
+
+velmora_debian_library(flac flac 1.4.2+ds-2
+    OPTIONS -DBUILD_CXXLIBS:BOOL=OFF -DBUILD_PROGRAMS:BOOL=OFF -DBUILD_EXAMPLES:BOOL=OFF
+            -DBUILD_DOCS:BOOL=OFF -DINSTALL_MANPAGES:BOOL=OFF -DWITH_OGG:BOOL=OFF
+            -DWITH_STACK_PROTECTOR:BOOL=OFF -DWITH_FORTIFY_SOURCE:BOOL=OFF)
+
+velmora_debian_library(png libpng1.6 1.6.39-2+deb12u5
+    OPTIONS -DPNG_SHARED:BOOL=OFF -DPNG_STATIC:BOOL=ON -DPNG_TESTS:BOOL=OFF
+            -DPNG_EXECUTABLES:BOOL=OFF -DSKIP_INSTALL_PROGRAMS:BOOL=ON)
+
+# JUCE reads libjpeg with JPEG_INTERNALS defined, which includes jpegint.h,
+# and inside a namespace of its own that must declare "boolean" even though
+# windows.h declared it already; the type (unsigned char) is the same.
+velmora_debian_library(jpeg libjpeg-turbo 1:2.1.5-2
+    OPTIONS -DENABLE_SHARED:BOOL=OFF -DENABLE_STATIC:BOOL=ON -DWITH_TURBOJPEG:BOOL=OFF
+            -DWITH_SIMD:BOOL=OFF
+    AFTER_INSTALL ${CMAKE_COMMAND} -E copy ${velmora_third_party}/jpeg/source/jpegint.h
+                      ${velmora_tp_prefix}/include/
+        COMMAND sed -i -e "s/^#ifndef __RPCNDR_H__.*/#if 1/" ${velmora_tp_prefix}/include/jconfig.h)
+
+function(velmora_imported_library target file)
+    add_library(${target} STATIC IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES
+        IMPORTED_LOCATION ${velmora_tp_prefix}/lib/${file}
+        INTERFACE_INCLUDE_DIRECTORIES ${velmora_tp_prefix}/include)
+endfunction()
+
+velmora_imported_library(velmora_png libpng16.a)
+velmora_imported_library(velmora_jpeg libjpeg.a)
+velmora_imported_library(velmora_flac libFLAC.a)
+velmora_imported_library(velmora_vorbisenc libvorbisenc.a)
+velmora_imported_library(velmora_vorbisfile libvorbisfile.a)
+velmora_imported_library(velmora_vorbis libvorbis.a)
+velmora_imported_library(velmora_ogg libogg.a)
+# The headers of a static FLAC must not ask for DLL imports.
+set_target_properties(velmora_flac PROPERTIES INTERFACE_COMPILE_DEFINITIONS FLAC__NO_DLL)
+
+add_library(velmora_codecs INTERFACE)
+target_link_libraries(velmora_codecs INTERFACE
+    velmora_png velmora_jpeg velmora_flac
+    velmora_vorbisenc velmora_vorbisfile velmora_vorbis velmora_ogg
+    /usr/x86_64-w64-mingw32/lib/libz.a)
+add_dependencies(velmora_codecs
+    third_party_png third_party_jpeg third_party_flac third_party_vorbis third_party_ogg)
+
+# GoogleTest, compiled with the cross compiler from Debian's sources (it
+# names its targets GTest::gtest and GTest::gmock itself).
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Test programs run under Wine, in a prefix of this build folder.
+set(VELMORA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${VELMORA_WINE_PREFIX})
+
+# The archive: the VST3 bundle, the program and a note on where they go.
+set(VELMORA_WINDOWS_ARCHIVE ${PROJECT_SOURCE_DIR}/dist/Velmora-${PROJECT_VERSION}-windows-x64.zip)
+set(velmora_archive_folder ${CMAKE_BINARY_DIR}/archive)
+set(velmora_install_note ${PROJECT_SOURCE_DIR}/plugin/Installing-on-Windows.txt)
+add_custom_command(OUTPUT ${VELMORA_WINDOWS_ARCHIVE}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${velmora_archive_folder} ${VELMORA_WINDOWS_ARCHIVE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${velmora_archive_folder} ${PROJECT_SOURCE_DIR}/dist
+    COMMAND ${CMAKE_COMMAND} -E copy_directory $<TARGET_FILE_DIR:Velmora_VST3>/../..
+            ${velmora_archive_folder}/Velmora.vst3
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Velmora_Standalone> ${velmora_install_note}
+            ${velmora_archive_folder}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${velmora_archive_folder}
+            ${CMAKE_COMMAND} -E tar cf ${VELMORA_WINDOWS_ARCHIVE} --format=zip
+            Velmora.vst3 Velmora.exe Installing-on-Windows.txt
+    DEPENDS Velmora_VST3 Velmora_Standalone $<TARGET_FILE:Velmora_VST3>
+            $<TARGET_FILE:Velmora_Standalone> ${velmora_install_note}
+    VERBATIM)
+add_custom_target(velmora_windows_archive ALL DEPENDS ${VELMORA_WINDOWS_ARCHIVE})
