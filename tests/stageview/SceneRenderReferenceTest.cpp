@@ -26,6 +26,18 @@ StageCamera atQuality (StageCamera camera, float q)
     return camera;
 }
 
+// Both buffers at the camera's size, background colour and nothing drawn.
+void clearToBackground (const StageCamera& camera, SceneBuffer& actual, SceneBuffer& expected)
+{
+    for (auto* b : { &actual, &expected })
+    {
+        b->width = camera.viewWidth;
+        b->height = camera.viewHeight;
+        b->pixels.assign ((size_t) (b->width * b->height), 0xff204060u);
+        b->depth.assign (b->pixels.size(), std::numeric_limits<float>::infinity());
+    }
+}
+
 // The twelve sections of the default layout and the microphone, plus extra
 // sources with sound fields when asked.
 std::vector<StageItem> orchestra (bool fields = false)
@@ -195,13 +207,7 @@ TEST (SceneRenderReference, SingleTrianglesMatchThePixelByPixelRasterizer)
         camera.topView = topView;
 
         SceneBuffer actual, expected;
-        for (auto* b : { &actual, &expected })
-        {
-            b->width = camera.viewWidth;
-            b->height = camera.viewHeight;
-            b->pixels.assign ((size_t) (b->width * b->height), 0xff204060u);
-            b->depth.assign (b->pixels.size(), std::numeric_limits<float>::infinity());
-        }
+        clearToBackground (camera, actual, expected);
         std::vector<bool> floor (actual.pixels.size(), false);
 
         for (int i = 0; i < 3000; ++i)
@@ -245,13 +251,7 @@ TEST (SceneRenderReference, FloorStaysWhereTheCameraComesClose)
 
     // Only the triangles reaching past the near depth change: the others draw as before.
     SceneBuffer actual, expected;
-    for (auto* b : { &actual, &expected })
-    {
-        b->width = camera.viewWidth;
-        b->height = camera.viewHeight;
-        b->pixels.assign ((size_t) (b->width * b->height), 0xff204060u);
-        b->depth.assign (b->pixels.size(), std::numeric_limits<float>::infinity());
-    }
+    clearToBackground (camera, actual, expected);
     std::vector<bool> floor (actual.pixels.size(), false);
     const RasterContext context (actual, camera, true, 1.0f);
     for (bool translucentPass : { false, true })
