@@ -70,19 +70,30 @@ std::vector<StageItem> defaultOrchestra()
     return items;
 }
 
-// Arguments: quality in percent.
+// Arguments: quality in percent; with the second argument 1, a source moves
+// between renders and each starts from the kept venue layer, as in a drag.
 void renderDefaultOrchestra (benchmark::State& state)
 {
     const auto q = (float) state.range (0) / 100.0f;
     StageCamera camera;
     camera.viewWidth = (int) (q * 884.0f);
     camera.viewHeight = (int) (q * 686.0f);
-    const auto items = defaultOrchestra();
+    auto items = defaultOrchestra();
+    const bool keepVenue = state.range (1) != 0;
+    VenueLayer layer;
     SceneBuffer buffer;
 
     for (auto _ : state)
     {
-        renderScene (buffer, camera, items, 1, false, 1.0f);
+        if (keepVenue)
+        {
+            items[0].x = items[0].x > 0.0f ? -0.65f : 0.65f;
+            renderScene (buffer, camera, items, 1, false, 1.0f, layer);
+        }
+        else
+        {
+            renderScene (buffer, camera, items, 1, false, 1.0f);
+        }
         benchmark::DoNotOptimize (buffer.pixels.data());
         benchmark::ClobberMemory();
     }
@@ -112,7 +123,10 @@ void renderFrame (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (renderDefaultOrchestra)->ArgName ("quality%")->Arg (150)->Arg (75)->Unit (benchmark::kMillisecond);
+BENCHMARK (renderDefaultOrchestra)
+    ->ArgNames ({ "quality%", "keptVenue" })
+    ->ArgsProduct ({ { 150, 75 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (renderFrame)
     ->ArgNames ({ "quality%", "venue", "sources", "top" })

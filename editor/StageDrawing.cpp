@@ -287,7 +287,8 @@ void VelmoraEditor::drawStage (juce::Graphics& g)
         const int h = renderCamera.viewHeight;
         if (w > 0 && h > 0)
         {
-            renderScene (sceneBuffer, renderCamera, items, scene.venue, scene.showGrid, scene.roomSize);
+            renderScene (sceneBuffer, renderCamera, items, scene.venue, scene.showGrid, scene.roomSize,
+                         venueLayers[quality < 1.0f ? 1 : 0]);
 
             juce::Image image (juce::Image::ARGB, w, h, false);
             const bool complete = sceneBuffer.width == w && sceneBuffer.height == h

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/stageview/SceneTypes.h"
+#include "editor/stageview/SoftwareRenderer.h"
 #include "editor/stageview/StageCamera.h"
 #include "editor/stageview/StageItem.h"
 #include "editor/theme/VelmoraTheme.h"
@@ -188,6 +189,9 @@ public:
     float orbitStartYaw = 0.0f;
     float orbitStartElevation = 0.0f;
     SceneBuffer sceneBuffer;
+    // The venue as last drawn at full and at drag quality: while only sources
+    // move, renders start from it.
+    std::array<VenueLayer, 2> venueLayers;
     juce::Image stageImage;
     std::vector<float> sceneKey;
     float viewZoom = 1.0f;

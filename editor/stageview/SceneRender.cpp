@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace velmora
@@ -56,8 +57,25 @@ bool underTheFloor (const SceneTriangle& t, const Vec3& eye) noexcept
 }
 } // namespace
 
-void renderScene (SceneBuffer& buffer, const StageCamera& camera, const std::vector<StageItem>& items,
-                  int venuePreset, bool showGrid, float roomSize)
+namespace
+{
+bool sameBits (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+
+bool sameView (const StageCamera& a, const StageCamera& b) noexcept
+{
+    return sameBits (a.yaw, b.yaw) && sameBits (a.elevation, b.elevation) && sameBits (a.distance, b.distance)
+        && sameBits (a.panX, b.panX) && sameBits (a.panY, b.panY) && a.topView == b.topView
+        && a.viewWidth == b.viewWidth && a.viewHeight == b.viewHeight && sameBits (a.target.x, b.target.x)
+        && sameBits (a.target.y, b.target.y) && sameBits (a.target.z, b.target.z);
+}
+
+bool drawnInTheVenueLayer (const SceneTriangle& t, const Vec3& eye) noexcept
+{
+    return t.material != Translucent && ! underTheFloor (t, eye);
+}
+
+void render (SceneBuffer& buffer, const StageCamera& camera, const std::vector<StageItem>& items,
+             int venuePreset, bool showGrid, float roomSize, VenueLayer* layer)
 {
     // A negative size would wrap to an enormous allocation; it renders nothing instead.
     const auto width = std::max (camera.viewWidth, 0);
@@ -68,28 +86,57 @@ void renderScene (SceneBuffer& buffer, const StageCamera& camera, const std::vec
     buffer.height = height;
     buffer.pixels.resize (count, 0u);
     buffer.depth.resize (count);
-    std::fill (buffer.depth.begin(), buffer.depth.end(), std::numeric_limits<float>::infinity());
-
-    for (int i = 0; i < height; ++i)
-    {
-        const auto row = buffer.pixels.begin() + (std::ptrdiff_t) ((size_t) i * (size_t) width);
-        std::fill (row, row + width, gradientRow ((float) i / (float) height));
-    }
 
     TriangleList list;
     list.reserve (kVenueTriangles + items.size() * kTrianglesPerItem);
     buildVenueGeometry (list, camera, venuePreset);
+    const auto venueEnd = list.size();
     for (const auto& item : items)
         buildInstrumentMesh (list, item);
 
     const RasterContext context (buffer, camera, showGrid, roomSize);
     const auto eye = context.basis.eye;
 
-    // Only surfaces at exactly equal depth could tell this order from the list's,
-    // and nothing under the floor meets anything above it except along a line.
-    for (const auto& triangle : list)
-        if (triangle.material != Translucent && ! underTheFloor (triangle, eye))
-            rasterizeTriangle (context, triangle);
+    const bool reuse = layer != nullptr && layer->valid && sameView (layer->camera, camera)
+                    && layer->venuePreset == venuePreset && layer->showGrid == showGrid
+                    && sameBits (layer->roomSize, roomSize) && layer->pixels.size() == count;
+    if (reuse)
+    {
+        std::copy (layer->pixels.begin(), layer->pixels.end(), buffer.pixels.begin());
+        std::copy (layer->depth.begin(), layer->depth.end(), buffer.depth.begin());
+    }
+    else
+    {
+        std::fill (buffer.depth.begin(), buffer.depth.end(), std::numeric_limits<float>::infinity());
+        for (int i = 0; i < height; ++i)
+        {
+            const auto row = buffer.pixels.begin() + (std::ptrdiff_t) ((size_t) i * (size_t) width);
+            std::fill (row, row + width, gradientRow ((float) i / (float) height));
+        }
+
+        for (size_t i = 0; i < venueEnd; ++i)
+            if (drawnInTheVenueLayer (list[i], eye))
+                rasterizeTriangle (context, list[i]);
+
+        if (layer != nullptr)
+        {
+            layer->camera = camera;
+            layer->venuePreset = venuePreset;
+            layer->showGrid = showGrid;
+            layer->roomSize = roomSize;
+            layer->valid = true;
+            layer->pixels.assign (buffer.pixels.begin(), buffer.pixels.end());
+            layer->depth.assign (buffer.depth.begin(), buffer.depth.end());
+        }
+    }
+
+    // The same order as one pass over the whole list: the venue's part of it
+    // comes first. Only surfaces at exactly equal depth could tell the under-floor
+    // pass from the list's order, and nothing under the floor meets anything
+    // above it except along a line.
+    for (size_t i = venueEnd; i < list.size(); ++i)
+        if (drawnInTheVenueLayer (list[i], eye))
+            rasterizeTriangle (context, list[i]);
     for (const auto& triangle : list)
         if (triangle.material != Translucent && underTheFloor (triangle, eye))
             rasterizeTriangle (context, triangle);
@@ -100,6 +147,19 @@ void renderScene (SceneBuffer& buffer, const StageCamera& camera, const std::vec
             rasterizeTriangle (context, triangle);
 
     applyToneCurve (buffer.pixels);
+}
+} // namespace
+
+void renderScene (SceneBuffer& buffer, const StageCamera& camera, const std::vector<StageItem>& items,
+                  int venuePreset, bool showGrid, float roomSize)
+{
+    render (buffer, camera, items, venuePreset, showGrid, roomSize, nullptr);
+}
+
+void renderScene (SceneBuffer& buffer, const StageCamera& camera, const std::vector<StageItem>& items,
+                  int venuePreset, bool showGrid, float roomSize, VenueLayer& layer)
+{
+    render (buffer, camera, items, venuePreset, showGrid, roomSize, &layer);
 }
 
 } // namespace velmora

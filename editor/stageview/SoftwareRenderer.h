@@ -14,6 +14,25 @@ namespace velmora
 void renderScene (SceneBuffer& buffer, const StageCamera& camera, const std::vector<StageItem>& items,
                   int venuePreset, bool showGrid, float roomSize);
 
+// The background with the venue's opaque surfaces above the floor, the first
+// thing every render draws. Kept between renders, it spares that work (most of
+// a render) while only the items move; the picture is the same either way.
+struct VenueLayer
+{
+    StageCamera camera;
+    int venuePreset = 0;
+    bool showGrid = false;
+    float roomSize = 0.0f;
+    bool valid = false;
+    std::vector<uint32_t> pixels;
+    std::vector<float> depth;
+};
+
+// As above, starting from the layer when it was drawn for the same view, venue,
+// grid and room size, and keeping it for the next render otherwise.
+void renderScene (SceneBuffer& buffer, const StageCamera& camera, const std::vector<StageItem>& items,
+                  int venuePreset, bool showGrid, float roomSize, VenueLayer& layer);
+
 void rasterizeTriangle (SceneBuffer& buffer, const StageCamera& camera, const SceneTriangle& triangle,
                         bool showGrid, float roomSize);
 

@@ -248,5 +248,62 @@ TEST (SceneRender, DegenerateCamerasAndItemsRenderWithoutFault)
         }
 }
 
+// A render that starts from the kept venue layer draws exactly the picture a
+// fresh render draws, whatever changed since the layer was made.
+TEST (SceneRender, KeptVenueLayerGivesTheSamePicture)
+{
+    std::vector<StageItem> before (3), after (3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        before[i].x = -0.6f + 0.6f * (float) i;
+        before[i].artwork = (int) i * 5;
+        before[i].showField = i == 1;
+        after[i] = before[i];
+        after[i].depth = 0.2f + 0.3f * (float) i;
+        after[i].yaw = 40.0f;
+    }
+    StageItem microphone;
+    microphone.depth = -1.0f / 19.0f;
+    microphone.height = 1.5f;
+    microphone.artwork = kMainMicrophoneArtwork;
+    before.push_back (microphone);
+    after.push_back (microphone);
+
+    struct Setting { StageCamera camera; int preset; bool grid; float roomSize; };
+    const auto start = Setting { dragQuality(), 1, true, 1.0f };
+    auto orbited = start, zoomed = start, topView = start, otherVenue = start, noGrid = start, larger = start,
+         resized = start;
+    orbited.camera.yaw += 0.3f;
+    zoomed.camera.distance *= 0.6f;
+    topView.camera.topView = true;
+    otherVenue.preset = 3;
+    noGrid.grid = false;
+    larger.roomSize = 1.4f;
+    resized.camera.viewWidth = 884;
+    resized.camera.viewHeight = 686;
+
+    struct Case { const char* what; Setting setting; };
+    const Case cases[] = { { "only the sources moved", start }, { "orbited", orbited }, { "zoomed", zoomed },
+                           { "top view", topView }, { "another venue", otherVenue }, { "grid off", noGrid },
+                           { "larger room", larger }, { "another size", resized } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VenueLayer layer;
+        SceneBuffer kept, fresh;
+        renderScene (kept, start.camera, before, start.preset, start.grid, start.roomSize, layer);
+        ASSERT_TRUE (layer.valid);
+
+        const auto& s = c.setting;
+        renderScene (kept, s.camera, after, s.preset, s.grid, s.roomSize, layer);
+        renderScene (fresh, s.camera, after, s.preset, s.grid, s.roomSize);
+        ASSERT_EQ (kept.pixels.size(), fresh.pixels.size());
+        EXPECT_TRUE (kept.pixels == fresh.pixels);
+        EXPECT_TRUE (std::equal (kept.depth.begin(), kept.depth.end(), fresh.depth.begin(), fresh.depth.end(),
+                                 [] (float a, float b) { return a == b || (std::isnan (a) && std::isnan (b)); }));
+    }
+}
+
 } // namespace
 } // namespace velmora
