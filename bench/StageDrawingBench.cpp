@@ -49,6 +49,22 @@ void repaintMovedStage (benchmark::State& state)
     }
 }
 
+// Argument as above. A source moves between repaints (a drag, or a linked
+// instance's automation) while the view stays, so each render starts from the
+// venue as last drawn.
+void repaintMovedSource (benchmark::State& state)
+{
+    OpenEditor open;
+    open.editor->draggingSources = state.range (0) != 0;
+    juce::Graphics g (open.canvas);
+    auto row = open.editor->stageTree.getChild (0);
+    for (auto _ : state)
+    {
+        row.setProperty ("x", (float) row.getProperty ("x") > 0.0f ? -0.5f : 0.5f, nullptr);
+        open.editor->drawStage (g);
+    }
+}
+
 void paintWholeEditorUnchanged (benchmark::State& state)
 {
     OpenEditor open;
@@ -61,6 +77,7 @@ void paintWholeEditorUnchanged (benchmark::State& state)
 
 BENCHMARK (repaintUnchangedStage)->Unit (benchmark::kMillisecond);
 BENCHMARK (repaintMovedStage)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (repaintMovedSource)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintWholeEditorUnchanged)->Unit (benchmark::kMillisecond);
 
 namespace
