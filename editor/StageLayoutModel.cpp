@@ -1,5 +1,6 @@
 #include "VelmoraEditor.h"
 
+#include "engine/StateBlob.h"
 #include "registry/InstanceRegistry.h"
 
 #include <cmath>
@@ -12,7 +13,6 @@ namespace
 // Strings, woodwinds, brass, percussion, choir and custom sources.
 constexpr std::uint32_t familyPalette[] = { 0xffc8794e, 0xff409a87, 0xff9973ad, 0xffbd9448, 0xff528eae };
 constexpr int paletteSize = 5;
-constexpr int maxAddedRows = 32;
 
 struct DefaultRow
 {
@@ -112,7 +112,7 @@ void VelmoraEditor::addInstrumentFromBox()
     if (id == 0)
         return;
 
-    if (stageTree.getNumChildren() < maxAddedRows)
+    if (stageTree.getNumChildren() < kMaxLayoutRows)
     {
         addInstrument (addInstrumentBox.getText(), 0.0f, 0.4f, juce::jmin (id - 1, paletteSize - 1));
         sourceList.updateContent();
@@ -232,7 +232,7 @@ void VelmoraEditor::renameSelectedInstrument()
         InstanceRegistry::get().setTrackNameAndColour (rowId (row), text.toStdString(), instrumentColour (row).getARGB());
 
     if (row.isValid())
-        row.setProperty ("name", text.substring (0, 32), nullptr);
+        row.setProperty ("name", text.substring (0, kMaxLayoutNameLength), nullptr);
 
     sourceList.repaint();
     repaint();

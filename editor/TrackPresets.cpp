@@ -1,5 +1,7 @@
 #include "editor/VelmoraEditor.h"
+#include "engine/RegularFile.h"
 #include "engine/StateBlob.h"
+#include "engine/UntrustedXml.h"
 
 
 namespace velmora
@@ -10,29 +12,32 @@ namespace
 constexpr auto kPresetExtension = "velmora";
 constexpr auto kPresetPattern = "*.velmora";
 
-// A preset file comes from anywhere: its text passes the same checks as a
-// host's state blob before it reaches the framework's parser. Returns the
-// document element, or null.
-std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
+// A preset file comes from anywhere: its text goes to the processor in the
+// container a host's state comes in, so it passes exactly the same checks and
+// is never parsed and written back here (the framework's writer crashes on
+// some documents its parser accepts). Empty when the file cannot be a preset.
+juce::MemoryBlock readPresetAsStateBlob (const juce::File& file)
 {
+    // Room for a byte-order mark in front of the longest text we parse.
+    const auto size = regularFileSize (file);
     juce::MemoryBlock fileBytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (fileBytes))
+    if (size <= 0 || size > (juce::int64) kMaxXmlBytes + 3 || ! file.loadFileAsData (fileBytes))
         return {};
 
     auto text = static_cast<const char*> (fileBytes.getData());
-    auto size = fileBytes.getSize();
+    auto textSize = fileBytes.getSize();
 
     // Editors on some systems add a UTF-8 byte-order mark when saving.
-    if (size >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
+    if (textSize >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
     {
         text += 3;
-        size -= 3;
+        textSize -= 3;
     }
 
-    if (size == 0 || ! isSafeXmlText (text, size))
+    auto blob = wrapStateText (text, textSize);
+    if (! readStateBlob (blob.getData(), (int) blob.getSize()).isValid())
         return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) size));
+    return blob;
 }
 
 // Writes the instance's whole state; a failure is shown, never passed over.
@@ -130,12 +135,10 @@ void VelmoraEditor::readTrackPreset (const juce::Component::SafePointer<juce::Co
     if (editor == nullptr || result == juce::File())
         return;
 
-    const auto xml = readPresetXml (result);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("VelmoraState"))
+    const auto state = readPresetAsStateBlob (result);
+    if (state.isEmpty())
         return;
 
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (*xml, state);
     editor->processor.setStateInformation (state.getData(), (int) state.getSize());
 
     editor->loadStageLayout();

@@ -1,4 +1,5 @@
 #include "ImpulseResponseLoader.h"
+#include "RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -21,13 +22,14 @@ juce::int64 lengthAtProcessingRate (juce::int64 length, double fileRate, double 
     return juce::roundToInt (scaled);
 }
 
-static bool allSamplesFinite (const juce::AudioBuffer<float>& buffer)
+// Finite and within the bound; written so that NaN fails too.
+static bool allSamplesUsable (const juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         const auto* samples = buffer.getReadPointer (channel);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]))
+            if (! (std::abs (samples[i]) <= kMaxImpulseSampleMagnitude))
                 return false;
     }
     return true;
@@ -35,8 +37,13 @@ static bool allSamplesFinite (const juce::AudioBuffer<float>& buffer)
 
 juce::String readImpulseResponseFile (const juce::File& file, double processingRate, ImpulseResponseData& result)
 {
-    if (! file.existsAsFile())
+    // Only a regular file is opened: a pipe named in a state would block the
+    // host for ever.
+    const auto fileSize = regularFileSize (file);
+    if (fileSize < 0)
         return "IR file is missing";
+    if (fileSize > kMaxImpulseFileBytes)
+        return "IR must contain 2 to 2,000,000 samples and be at most 30 seconds";
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -58,11 +65,14 @@ juce::String readImpulseResponseFile (const juce::File& file, double processingR
         || convertedLength < kMinImpulseSamples)
         return "IR must contain 2 to 2,000,000 samples and be at most 30 seconds";
 
+    // Cleared first: a reader that writes less than it reports must not leave
+    // whatever the heap held in the response.
     juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) length);
+    buffer.clear();
     if (! reader->read (&buffer, 0, (int) length, 0, true, true))
         return "Could not read IR";
 
-    if (! allSamplesFinite (buffer))
+    if (! allSamplesUsable (buffer))
         return "IR contains non-finite samples";
 
     result.buffer = std::move (buffer);

@@ -18,6 +18,15 @@ constexpr juce::int64 kMinImpulseSamples = 2;
 constexpr juce::int64 kMaxImpulseSamples = 2000000;
 constexpr double kMaxImpulseSeconds = 30.0;
 
+// No file of the longest response in any format we read comes near this; a
+// larger one is not read at all.
+constexpr juce::int64 kMaxImpulseFileBytes = 64 * 1024 * 1024;
+
+// +60 dB: far above any recorded response, which peaks near full scale.
+// Larger samples come from damaged or hostile files, and summed by the
+// convolution they overflow to infinity and NaN.
+constexpr float kMaxImpulseSampleMagnitude = 1000.0f;
+
 // Length the convolution gives a response of `length` samples at `fileRate`
 // once it has converted it to `processingRate`; mirrors its resampler's rule.
 juce::int64 lengthAtProcessingRate (juce::int64 length, double fileRate, double processingRate) noexcept;

@@ -1,70 +1,26 @@
 #include "StateBlob.h"
 
 #include "ParameterTable.h"
+#include "UntrustedXml.h"
+#include "registry/InstanceRegistry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
+#include <set>
 
 namespace velmora
 {
 
-// Our own states nest three deep; a few hundred thousand levels overflow the
-// stack in the framework's parser.
-constexpr int kMaxElementDepth = 64;
-
-// Deepest element nesting of XML text, counted the way a recursive parser
-// descends; odd input can only make it count deeper, never shallower.
-static int elementDepth (const char* text, size_t size)
-{
-    size_t i = 0;
-    const auto startsWith = [&] (const char* prefix)
-    {
-        const auto n = std::strlen (prefix);
-        return i + n <= size && std::memcmp (text + i, prefix, n) == 0;
-    };
-    const auto skipPast = [&] (const char* end)
-    {
-        while (i < size && ! startsWith (end))
-            ++i;
-        i = std::min (size, i + std::strlen (end));
-    };
-
-    int depth = 0, deepest = 0;
-    while (i < size && text[i] != 0)
-    {
-        if (text[i] != '<')                { ++i; continue; }
-        if (startsWith ("<!--"))           { skipPast ("-->"); continue; }
-        if (startsWith ("<![CDATA["))      { skipPast ("]]>"); continue; }
-        if (startsWith ("<?"))             { skipPast ("?>"); continue; }
-
-        const bool closing = i + 1 < size && text[i + 1] == '/';
-        char quote = 0, previous = 0;
-        for (++i; i < size && text[i] != 0; ++i)
-        {
-            const char c = text[i];
-            if (quote != 0)                { if (c == quote) quote = 0; continue; }
-            if (c == '"' || c == '\'')     { quote = c; continue; }
-            if (c == '>')                  break;
-            previous = c;
-        }
-        ++i;
-
-        if (closing)
-            depth = std::max (0, depth - 1);
-        else if (previous != '/')
-            deepest = std::max (deepest, ++depth);
-    }
-    return deepest;
-}
+// The framework's XML state container: this mark, the text's length, the
+// text and a terminating NUL.
+static constexpr juce::uint32 kContainerMark = 0x21324356;
 
 // The text part of the framework's XML state container, or an empty range.
 static std::pair<const char*, size_t> containerText (const void* data, int sizeInBytes)
 {
-    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != kContainerMark)
         return {};
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (length <= 0)
@@ -77,8 +33,8 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes)
     if (data == nullptr)
         return {};
 
-    // A blob from a host or a file is untrusted; our own states are valid
-    // UTF-8 and shallow, so anything else is refused before the parser.
+    // A blob from a host or a file is untrusted: the framework's parser sees
+    // only text that a parser made for such input has accepted.
     const auto [text, textSize] = containerText (data, sizeInBytes);
     if (text == nullptr || ! isSafeXmlText (text, textSize))
         return {};
@@ -88,27 +44,36 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes)
         return {};
 
     auto state = juce::ValueTree::fromXml (*xml);
-    dropNonFiniteParameterValues (state);
+    keepParameterValuesLegal (state);
+    keepWithinStateLimits (state);
     return state;
 }
 
-bool isSafeXmlText (const char* text, size_t size)
+juce::MemoryBlock wrapStateText (const char* text, size_t size)
 {
-    return size <= (size_t) std::numeric_limits<int>::max()
-        && juce::CharPointer_UTF8::isValidString (text, (int) size)
-        && elementDepth (text, size) <= kMaxElementDepth;
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt ((int) kContainerMark);
+    out.writeInt ((int) size);
+    out.write (text, size);
+    out.writeByte (0);
+    out.flush();
+    return blob;
 }
 
-void dropNonFiniteParameterValues (juce::ValueTree& state)
+void keepParameterValuesLegal (juce::ValueTree& state)
 {
     // The parameter tree binds every direct child whose "id" names a parameter
     // and passes its "value", converted to float, straight to the parameter;
-    // "nan", "inf" or 1e39 would end up in the parameter's raw value.
+    // "nan", "inf" or 1e39 would end up in the parameter's raw value. A value
+    // off the parameter's range or steps is used as the parameter corrects it,
+    // but kept in the tree as written, and saved so.
     static const juce::Identifier idId { "id" }, valueId { "value" };
 
     for (auto child : state)
     {
-        if (findParameterIndex (child.getProperty (idId).toString().toStdString()) < 0)
+        const auto index = findParameterIndex (child.getProperty (idId).toString().toStdString());
+        if (index < 0)
             continue;
 
         const auto* value = child.getPropertyPointer (valueId);
@@ -117,7 +82,71 @@ void dropNonFiniteParameterValues (juce::ValueTree& state)
 
         const auto number = (double) *value;
         if (! std::isfinite (number) || std::abs (number) > (double) std::numeric_limits<float>::max())
+        {
             child.removeProperty (valueId, nullptr);
+            continue;
+        }
+
+        // The same range the parameter is made with, and the same round trip.
+        const auto& spec = ParameterTable[(size_t) index];
+        const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, spec.step, 1.0f, false);
+        const auto legal = range.snapToLegalValue (
+            range.convertFrom0to1 (range.convertTo0to1 (range.snapToLegalValue ((float) number))));
+        if ((double) legal != number)
+            child.setProperty (valueId, legal, nullptr);
+    }
+}
+
+static void limitText (juce::ValueTree& tree, const juce::Identifier& property, int maxCharacters)
+{
+    if (const auto* value = tree.getPropertyPointer (property))
+        if (value->toString().length() > maxCharacters)
+            tree.setProperty (property, value->toString().substring (0, maxCharacters), nullptr);
+}
+
+void keepWithinStateLimits (juce::ValueTree& state)
+{
+    static const juce::Identifier paramType { "PARAM" }, layoutType { "StageLayout" }, idId { "id" },
+        trackNameId { "trackName" }, nameId { "name" };
+
+    // Removing from the back keeps the first of each; the parameter tree and
+    // the editor both use the first child that matches.
+    std::set<int> parameters;
+    bool hasLayout = false;
+    std::vector<int> unwanted;
+    for (int i = 0; i < state.getNumChildren(); ++i)
+    {
+        const auto child = state.getChild (i);
+        bool wanted = false;
+        if (child.hasType (paramType))
+        {
+            const auto index = findParameterIndex (child.getProperty (idId).toString().toStdString());
+            wanted = index >= 0 && parameters.insert (index).second;
+        }
+        else if (child.hasType (layoutType))
+        {
+            wanted = ! hasLayout;
+            hasLayout = true;
+        }
+        if (! wanted)
+            unwanted.push_back (i);
+    }
+    for (auto it = unwanted.rbegin(); it != unwanted.rend(); ++it)
+        state.removeChild (*it, nullptr);
+
+    limitText (state, trackNameId, (int) InstanceRegistry::maxNameCharacters);
+
+    auto layout = state.getChildWithName (layoutType);
+    if (! layout.isValid())
+        return;
+
+    while (layout.getNumChildren() > kMaxLayoutRows)
+        layout.removeChild (layout.getNumChildren() - 1, nullptr);
+
+    for (auto row : layout)
+    {
+        row.removeAllChildren (nullptr);
+        limitText (row, nameId, kMaxLayoutNameLength);
     }
 }
 

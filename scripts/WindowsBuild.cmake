@@ -1,8 +1,8 @@
 # What the Windows cross-build adds: the libraries it links beyond MinGW
 # itself, GoogleTest, Wine to run its tests and the archive a user unpacks.
 #
-# zlib comes from Debian's MinGW package. libpng, libjpeg, FLAC, Ogg and Vorbis
-# have none, so they are built here from the Debian 12 source packages (the
+# zlib comes from Debian's MinGW package. libpng, libjpeg, FLAC, Ogg, Vorbis
+# and expat have none, so they are built here from the Debian 12 source packages (the
 # versions Debian ships, with Debian's patches), once per build folder and side
 # by side. GoogleTest is built from Debian's own copy of its sources.
 include(ExternalProject)
@@ -22,13 +22,14 @@ set(velmora_tp_cache_args
     -DBUILD_SHARED_LIBS:BOOL=OFF
     -DBUILD_TESTING:BOOL=OFF)
 
-# velmora_debian_library(NAME PACKAGE VERSION [DEPENDS ...] [OPTIONS -D...]
-#                        [AFTER_INSTALL command...])
+# velmora_debian_library(NAME PACKAGE VERSION [SOURCE_SUBDIR folder] [DEPENDS ...]
+#                        [OPTIONS -D...] [AFTER_INSTALL command...])
 function(velmora_debian_library name package version)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;OPTIONS;AFTER_INSTALL" ${ARGN})
+    cmake_parse_arguments(ARG "" "SOURCE_SUBDIR" "DEPENDS;OPTIONS;AFTER_INSTALL" ${ARGN})
     ExternalProject_Add(third_party_${name}
         PREFIX ${velmora_third_party}/${name}
         SOURCE_DIR ${velmora_third_party}/${name}/source
+        SOURCE_SUBDIR "${ARG_SOURCE_SUBDIR}"
         DOWNLOAD_COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh ${package} ${version}
                          ${velmora_third_party}/${name}/source
         UPDATE_COMMAND ""
@@ -69,6 +70,13 @@ velmora_debian_library(jpeg libjpeg-turbo 1:2.1.5-2
                       ${velmora_tp_prefix}/include/
         COMMAND sed -i -e "s/^#ifndef __RPCNDR_H__.*/#if 1/" ${velmora_tp_prefix}/include/jconfig.h)
 
+# Without parameter entities (EXPAT_DTD), which our screen refuses anyway:
+# Debian's security patches test XML_DTD as a number, which expat's CMake
+# build defines empty.
+velmora_debian_library(expat expat 2.5.0-1+deb12u2 SOURCE_SUBDIR expat
+    OPTIONS -DEXPAT_DTD:BOOL=OFF -DEXPAT_SHARED_LIBS:BOOL=OFF -DEXPAT_BUILD_TOOLS:BOOL=OFF -DEXPAT_BUILD_EXAMPLES:BOOL=OFF
+            -DEXPAT_BUILD_TESTS:BOOL=OFF -DEXPAT_BUILD_DOCS:BOOL=OFF -DEXPAT_BUILD_PKGCONFIG:BOOL=OFF)
+
 function(velmora_imported_library target file)
     add_library(${target} STATIC IMPORTED GLOBAL)
     set_target_properties(${target} PROPERTIES
@@ -85,6 +93,10 @@ velmora_imported_library(velmora_vorbis libvorbis.a)
 velmora_imported_library(velmora_ogg libogg.a)
 # The headers of a static FLAC must not ask for DLL imports.
 set_target_properties(velmora_flac PROPERTIES INTERFACE_COMPILE_DEFINITIONS FLAC__NO_DLL)
+
+# Under the name Debian's own expat package gives it, so the code finds it alike.
+velmora_imported_library(EXPAT::EXPAT libexpat.a)
+set_target_properties(EXPAT::EXPAT PROPERTIES INTERFACE_COMPILE_DEFINITIONS XML_STATIC)
 
 add_library(velmora_codecs INTERFACE)
 target_link_libraries(velmora_codecs INTERFACE

@@ -1,8 +1,8 @@
-# Our own small patches to JUCE's VST3 wrapper (the *.patch files beside this
-# one, applied in name order). The installed JUCE stays untouched: at configure
-# time the files they change are copied into the build folder and patched there,
-# and the VST3 target compiles the wrapper from those copies. The patches were
-# written for one JUCE version; any other stops the configuration.
+# Our own small patches to JUCE's VST3 wrapper and audio file readers (the
+# *.patch files beside this one, applied in name order). The installed JUCE
+# stays untouched: at configure time the modules they change are copied into
+# the build folder and patched there, and the targets compile those copies. The
+# patches were written for one JUCE version; any other stops the configuration.
 
 set(VELMORA_JUCE_PATCHES_VERSION 7.0.5)
 
@@ -33,10 +33,18 @@ function(_velmora_make_patched_copy root)
     list(SORT patches)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
 
+    # The copy is current while both the patches and the files they change are:
+    # a packaging update of the same JUCE version must not keep a stale copy.
     set(fingerprint "${JUCE_MODULES_DIR} ${JUCE_VERSION}")
     foreach(patchFile IN LISTS patches)
         file(SHA256 "${patchFile}" hash)
         string(APPEND fingerprint " ${hash}")
+        file(STRINGS "${patchFile}" targets REGEX "^--- a/")
+        foreach(target IN LISTS targets)
+            string(REGEX REPLACE "^--- a/([^\t\r]*).*" "\\1" target "${target}")
+            file(SHA256 "${JUCE_MODULES_DIR}/${target}" hash)
+            string(APPEND fingerprint " ${target}=${hash}")
+        endforeach()
     endforeach()
 
     set(stamp "${root}/.patched")
@@ -49,14 +57,15 @@ function(_velmora_make_patched_copy root)
 
     find_program(VELMORA_PATCH_PROGRAM patch REQUIRED)
     file(REMOVE_RECURSE "${root}")
-    # The wrapper's quoted includes resolve next to it, so its whole module is copied.
-    file(COPY "${JUCE_MODULES_DIR}/juce_audio_plugin_client" DESTINATION "${root}")
+    # Quoted includes resolve next to the file, so whole modules are copied.
+    file(COPY "${JUCE_MODULES_DIR}/juce_audio_plugin_client" "${JUCE_MODULES_DIR}/juce_audio_formats"
+         DESTINATION "${root}")
     file(COPY "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h"
          DESTINATION "${root}/juce_audio_processors/format_types")
 
     foreach(patchFile IN LISTS patches)
         execute_process(
-            COMMAND "${VELMORA_PATCH_PROGRAM}" -p1 --batch --forward --no-backup-if-mismatch
+            COMMAND "${VELMORA_PATCH_PROGRAM}" -p1 --batch --forward --fuzz=0 --no-backup-if-mismatch
                     --reject-file=- -d "${root}" -i "${patchFile}"
             RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
         if(NOT result EQUAL 0)
@@ -65,7 +74,39 @@ function(_velmora_make_patched_copy root)
         endif()
     endforeach()
 
+    # The copies keep the installed files' times; newer ones make the build
+    # recompile whatever includes them, patched or no longer patched.
+    file(GLOB_RECURSE copied "${root}/*")
+    file(TOUCH_NOCREATE ${copied})
     file(WRITE "${stamp}" "${fingerprint}")
+endfunction()
+
+# Makes every user of the module `target` compile `module`'s sources from the
+# patched copy in ${root}.
+function(_velmora_compile_from_copy target module root)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    set(patchedSources)
+    foreach(source IN LISTS sources)
+        string(REPLACE "${JUCE_MODULES_DIR}/${module}/" "${root}/${module}/" source "${source}")
+        list(APPEND patchedSources "${source}")
+    endforeach()
+    if(patchedSources STREQUAL sources)
+        message(FATAL_ERROR "The sources of JUCE's ${target} are not under ${JUCE_MODULES_DIR}: ${sources}")
+    endif()
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES ${patchedSources})
+endfunction()
+
+# Makes everything that reads audio files compile the patched readers; the
+# module's header is unchanged, so code built against it stays compatible.
+function(velmora_use_patched_audio_formats)
+    _velmora_check_juce_version()
+    if(NOT TARGET juce_audio_formats)
+        message(FATAL_ERROR "JUCE's juce_audio_formats target is missing")
+    endif()
+    set(root "${CMAKE_BINARY_DIR}/juce-patched")
+    _velmora_make_patched_copy("${root}")
+    _velmora_compile_from_copy(juce_audio_formats juce_audio_formats "${root}")
+    message(STATUS "Audio file readers: JUCE ${JUCE_VERSION} with our patches, compiled from ${root}")
 endfunction()
 
 # Makes the VST3 target of `plugin` compile the patched wrapper.
@@ -81,17 +122,7 @@ function(velmora_use_patched_vst3_wrapper plugin)
     _velmora_make_patched_copy("${root}")
 
     # The wrapper's sources from the copy...
-    get_target_property(sources ${wrapper} INTERFACE_SOURCES)
-    set(patchedSources)
-    foreach(source IN LISTS sources)
-        string(REPLACE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/" "${root}/juce_audio_plugin_client/"
-               source "${source}")
-        list(APPEND patchedSources "${source}")
-    endforeach()
-    if(patchedSources STREQUAL sources)
-        message(FATAL_ERROR "JUCE's VST3 wrapper sources are not under ${JUCE_MODULES_DIR}: ${sources}")
-    endif()
-    set_property(TARGET ${wrapper} PROPERTY INTERFACE_SOURCES ${patchedSources})
+    _velmora_compile_from_copy(${wrapper} juce_audio_plugin_client "${root}")
 
     # ...and the patched header ahead of the installed modules.
     target_include_directories(${plugin}_VST3 BEFORE PRIVATE "${root}")

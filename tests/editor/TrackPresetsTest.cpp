@@ -1,10 +1,15 @@
 #include "EditorFixture.h"
 #include "EditorSurfaceFixture.h"
 
+#include "../engine/StateObservation.h"
 #include "engine/ImpulseFiles.h"
 #include "registry/InstanceRegistry.h"
+#include "support/Deadline.h"
+#include "support/HostileXml.h"
+#include "support/Mutations.h"
 
 #include <cmath>
+#include <iostream>
 
 
 using namespace velmora;
@@ -307,6 +312,71 @@ TEST (TrackPresets, FilesThatAreNotPresetsChangeNothing)
         EXPECT_NEAR (h.parameter (param::wet), 0.35f, 1.0e-5f) << file.getFileName();
         EXPECT_EQ (h->stageTree, layout) << file.getFileName();
     }
+}
+
+// A preset file gets the same checks as a host's state: a refused one changes
+// nothing, the rest are cut to what the editor itself makes.
+TEST (TrackPresets, HostilePresetsAreRefusedOrHeldToLimits)
+{
+    TemporaryFolder folder;
+    EditorHarness h;
+    const auto file = folder.file ("hostile.velmora");
+    for (const auto& c : hostileXmlCases())
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size()));
+        const auto before = observe (h.processor);
+        const auto layoutBefore = h->stageTree;
+
+        finishWithin (kHostileInputDeadline, c.what, [&] { loadPreset (h, file); });
+
+        if (c.outcome == HostileOutcome::refused)
+        {
+            EXPECT_TRUE (observe (h.processor) == before);
+            EXPECT_EQ (h->stageTree, layoutBefore);
+            continue;
+        }
+        const auto used = observe (h.processor);
+        expectHeldToLimits (h.processor, used);
+        EXPECT_NEAR (used.values[(size_t) param::wet], 0.9f, 1.0e-6f);
+        EXPECT_LE (h->stageTree.getNumChildren(), kMaxLayoutRows);
+    }
+}
+
+// A preset the editor saved, mutated where its structure is (fixed seed,
+// bounded count): each load is refused without a trace or taken within the
+// limits, with the stage layout the editor shows cut to them as well.
+TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
+{
+    constexpr int kPresetCases = 5000;
+    TemporaryFolder folder;
+    EditorHarness h;
+    const auto saved = folder.file ("saved.velmora");
+    savePreset (h, saved);
+    const auto base = saved.loadFileAsString().toStdString();
+    ASSERT_FALSE (base.empty());
+
+    std::mt19937 random (20261213u);
+    const auto file = folder.file ("mutated.velmora");
+    int changed = 0;
+    for (int i = 0; i < kPresetCases && ! ::testing::Test::HasFailure(); ++i)
+    {
+        const auto text = mutateXml (base, random);
+        SCOPED_TRACE ("preset case " + std::to_string (i));
+        file.deleteFile();
+        ASSERT_TRUE (text.empty() ? file.create().wasOk() : file.replaceWithData (text.data(), text.size()));
+        const auto before = observe (h.processor);
+
+        finishWithin (kHostileInputDeadline, "preset case " + std::to_string (i), [&] { loadPreset (h, file); });
+
+        const auto after = observe (h.processor);
+        if (after == before)
+            continue;
+        ++changed;
+        expectHeldToLimits (h.processor, after);
+        EXPECT_LE (h->stageTree.getNumChildren(), kMaxLayoutRows);
+    }
+    std::cout << "[ mutation ] " << kPresetCases << " presets, " << changed << " changed the instance\n";
 }
 
 TEST (TrackPresets, PresetWithoutStageLayoutGetsTheDefaultOrchestra)

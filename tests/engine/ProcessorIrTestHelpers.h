@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace velmora::test
@@ -58,6 +59,26 @@ inline void processBlocks (VelmoraProcessor& processor, int count, int blockSize
         buffer.clear();
         processor.processBlock (buffer, midi);
     }
+}
+
+// Clicks through the processor for a few blocks; false at the first sample
+// that is not finite.
+inline bool outputIsFinite (VelmoraProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        buffer.setSample (1, 0, 1.0f);
+        processor.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (c, i)))
+                    return false;
+    }
+    return true;
 }
 
 inline juce::String impulsePathOf (VelmoraProcessor& processor)

@@ -1,6 +1,6 @@
 #include "ImpulseFiles.h"
 #include "ProcessorIrTestHelpers.h"
-#include "registry/InstanceRegistry.h"
+#include "StateObservation.h"
 
 #include <gtest/gtest.h>
 
@@ -12,39 +12,6 @@ using namespace velmora::test;
 
 namespace
 {
-
-struct Observed
-{
-    juce::String state;
-    std::array<float, kNumParameters> values {};
-    std::string trackName;
-    std::uint32_t colour = 0;
-    int artwork = 0;
-
-    bool operator== (const Observed& o) const
-    {
-        return state == o.state && values == o.values && trackName == o.trackName
-            && colour == o.colour && artwork == o.artwork;
-    }
-};
-
-Observed observe (VelmoraProcessor& processor)
-{
-    Observed o;
-    o.state = processor.parameters.copyState().toXmlString();
-    for (int i = 0; i < kNumParameters; ++i)
-        o.values[(size_t) i] = processor.getRawParameter (i);
-    for (const auto& info : InstanceRegistry::get().snapshotGroup (sceneGroupFromValue (processor.getRawParameter (param::group))))
-    {
-        if (info.id == processor.getInstanceId().toStdString())
-        {
-            o.trackName = info.trackName;
-            o.colour = info.colour;
-            o.artwork = info.artwork;
-        }
-    }
-    return o;
-}
 
 // Whether the framework's own container reader and the root test accept the blob.
 bool isAcceptable (const juce::MemoryBlock& blob)

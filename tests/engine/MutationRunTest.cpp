@@ -1,0 +1,166 @@
+#include "ImpulseFiles.h"
+#include "ProcessorIrTestHelpers.h"
+#include "StateObservation.h"
+#include "support/Deadline.h"
+#include "support/Mutations.h"
+
+#include "engine/ImpulseResponseLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iostream>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace
+{
+
+// Fixed seed and bounded counts: the same cases on every run, about a minute
+// in all in the release build.
+constexpr unsigned kSeed = 20261213u;
+constexpr int kStateCases = 20000;
+constexpr int kResponseCasesPerFormat = 1500;
+
+std::string textOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return { static_cast<const char*> (bytes.getData()), bytes.getSize() };
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A valid state with a response and a layout, mutated where its structure is:
+// every result is refused without a trace or taken within the limits, and
+// what is saved afterwards is what is used.
+TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
+{
+    TemporaryFolder temp;
+    const auto response = temp.file ("ir.wav");
+    ASSERT_TRUE (writeAudioFile (response, AudioFileKind::wav16, 2, 480, 48000.0));
+
+    std::string base;
+    {
+        VelmoraProcessor source;
+        auto& state = source.parameters.state;
+        state.setProperty ("impulsePath", response.getFullPathName(), nullptr);
+        state.setProperty ("trackName", "Violins", nullptr);
+        juce::ValueTree layout ("StageLayout");
+        for (const auto* name : { "Violins", "Violas", "Horns" })
+            layout.appendChild (juce::ValueTree ("Instrument", { { "id", name }, { "name", name }, { "x", 0.2 }, { "depth", 0.4 }, { "family", 1 } }), nullptr);
+        state.appendChild (layout, nullptr);
+        base = savedXml (source)->toString().toStdString();
+    }
+
+    VelmoraProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::mt19937 random (kSeed);
+    int changed = 0;
+
+    for (int i = 0; i < kStateCases && ! ::testing::Test::HasFailure(); ++i)
+    {
+        const auto text = mutateXml (base, random);
+        SCOPED_TRACE ("state case " + std::to_string (i) + ": " + text.substr (0, 300));
+        const auto blob = containerOf (text);
+        const auto before = observe (processor);
+
+        finishWithin (kHostileInputDeadline, "state case " + std::to_string (i),
+                      [&] { processor.setStateInformation (blob.getData(), (int) blob.getSize()); });
+
+        const auto after = observe (processor);
+        if (after == before)
+            continue;
+        ++changed;
+        expectHeldToLimits (processor, after);
+        if (i % 20 == 0)
+            EXPECT_TRUE (outputIsFinite (processor));
+    }
+    std::cout << "[ mutation ] " << kStateCases << " states, " << changed << " changed the instance\n";
+}
+
+// One valid file per format, mutated in its chunks and header fields: each
+// load finishes, gives the same answer twice (nothing read is uninitialised),
+// and what is taken is whole and within the bound; every 25th case also goes
+// through the processor, where a refusal changes nothing.
+TEST (MutationRun, ResponseFilesAreRefusedOrReadTheSameEveryTime)
+{
+    struct Format { AudioFileKind kind; const char* extension; AudioContainer container; };
+    const Format formats[] = {
+        { AudioFileKind::wav16,     ".wav",  AudioContainer::riff },
+        { AudioFileKind::wavFloat,  ".wav",  AudioContainer::riff },
+        { AudioFileKind::aiff24,    ".aiff", AudioContainer::aiff },
+        { AudioFileKind::flac24,    ".flac", AudioContainer::compressed },
+        { AudioFileKind::oggVorbis, ".ogg",  AudioContainer::compressed },
+    };
+
+    TemporaryFolder temp;
+    const auto good = temp.file ("good.wav");
+    ASSERT_TRUE (writeAudioFile (good, AudioFileKind::wav16, 2, 480, 48000.0));
+    VelmoraProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    ASSERT_EQ (processor.loadImpulseResponse (good, true), juce::String());
+
+    std::mt19937 random (kSeed);
+    int taken = 0, cases = 0;
+
+    for (const auto& format : formats)
+    {
+        const auto original = temp.file (juce::String ("original") + format.extension);
+        ASSERT_TRUE (writeAudioFile (original, format.kind, 2, 600, 48000.0));
+        const auto base = textOf (original);
+        const auto file = temp.file (juce::String ("mutated") + format.extension);
+
+        for (int i = 0; i < kResponseCasesPerFormat && ! ::testing::Test::HasFailure(); ++i, ++cases)
+        {
+            const auto bytes = mutateAudioFile (base, format.container, random);
+            const auto what = std::string (format.extension) + " case " + std::to_string (i);
+            SCOPED_TRACE (what);
+            file.deleteFile();
+            if (! bytes.empty())
+                ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+            else
+                ASSERT_TRUE (file.create().wasOk());
+
+            ImpulseResponseData first, second;
+            juce::String firstMessage, secondMessage;
+            finishWithin (kHostileInputDeadline, what, [&]
+            {
+                firstMessage = readImpulseResponseFile (file, 48000.0, first);
+                secondMessage = readImpulseResponseFile (file, 48000.0, second);
+            });
+            EXPECT_EQ (firstMessage, secondMessage);
+
+            if (firstMessage.isEmpty())
+            {
+                ++taken;
+                EXPECT_TRUE (sameSamples (first.buffer, second.buffer));
+                EXPECT_LE (first.buffer.getNumChannels(), 2);
+                EXPECT_LE (first.buffer.getMagnitude (0, first.buffer.getNumSamples()), kMaxImpulseSampleMagnitude);
+            }
+
+            if (i % 25 != 0)
+                continue;
+            const auto path = impulsePathOf (processor);
+            juce::String message;
+            finishWithin (kHostileInputDeadline, what, [&] { message = processor.loadImpulseResponse (file, false); });
+            EXPECT_EQ (message, firstMessage);
+            if (message.isNotEmpty())
+                EXPECT_EQ (impulsePathOf (processor), path);
+            EXPECT_EQ (processor.getRawParameter (param::useIR), 1.0f);
+            EXPECT_TRUE (outputIsFinite (processor));
+        }
+    }
+    std::cout << "[ mutation ] " << cases << " response files, " << taken << " taken\n";
+}
