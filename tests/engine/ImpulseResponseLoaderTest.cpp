@@ -19,16 +19,12 @@ const juce::String formatMessage = "Use a mono or stereo WAV/AIFF impulse";
 
 TEST (ImpulseResponseLoader, ReadsMonoAndStereoInEveryBasicFormat)
 {
-    // The framework's FLAC reader left-shifts negative samples, which the
-    // undefined-behaviour sanitizer stops on; its file holds positive ones only.
-    const SampleFunction positiveClick = [] (int c, int i) { return std::abs (decayingClick (c, i)); };
-
     struct Case { const char* name; AudioFileKind kind; float tolerance; SampleFunction content; };
     const Case cases[] = {
         { "a.wav",  AudioFileKind::wav16,     1.0f / 16384.0f, decayingClick },
         { "b.wav",  AudioFileKind::wavFloat,  0.0f,            decayingClick },
         { "c.aiff", AudioFileKind::aiff24,    1.0e-6f,         decayingClick },
-        { "d.flac", AudioFileKind::flac24,    1.0e-6f,         positiveClick },
+        { "d.flac", AudioFileKind::flac24,    1.0e-6f,         decayingClick },
         { "e.ogg",  AudioFileKind::oggVorbis, 0.05f,           decayingClick },
     };
 
