@@ -13,6 +13,8 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <cmath>
 
 namespace velmora
@@ -51,7 +53,15 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Applies only what differs from the host's previous report: hosts repeat
+    // their track's name and colour often, and a repeat must not undo a name
+    // or colour given in the editor since.
     void updateTrackProperties (const TrackProperties& properties) override;
+
+    // Our own "Bypass" is the host's: it glides and gives each output format
+    // its proper dry signal, where a wrapper's bypass would cut over to the
+    // raw input. Hosts then find one "Bypass", not two.
+    juce::AudioProcessorParameter* getBypassParameter() const override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Sets one parameter by table index, host-notified, as one complete gesture
@@ -138,6 +148,12 @@ private:
 
     std::atomic<float> outputPeak { 0.0f };
     juce::String instanceId;
+
+    // The host's last report of its track, saved with the state; guarded by
+    // hostReportLock, as hosts report from threads of their choosing.
+    std::mutex hostReportLock;
+    std::optional<juce::String> hostReportedName;
+    std::optional<juce::uint32> hostReportedColour;
     SpatialRenderer renderer;
     ImpulseResponseQueue irQueue;
     // Zero latency, with a loader queue of its own: the framework's queue takes

@@ -66,13 +66,24 @@ void InstanceRegistry::unregisterInstance (const std::string& id)
 void InstanceRegistry::setTrackNameAndColour (const std::string& id, const std::string& name, std::uint32_t colour)
 {
     const std::lock_guard<std::recursive_mutex> lock (mutex);
+    setTrackName (id, name);
+    setTrackColour (id, colour);
+}
+
+void InstanceRegistry::setTrackName (const std::string& id, const std::string& name)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+
+    if (auto* entry = find (id); entry != nullptr && ! name.empty())
+        entry->trackName = truncateUtf8 (name, maxNameCharacters);
+}
+
+void InstanceRegistry::setTrackColour (const std::string& id, std::uint32_t colour)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
 
     if (auto* entry = find (id))
-    {
-        if (! name.empty())
-            entry->trackName = truncateUtf8 (name, maxNameCharacters);
         entry->colour = colour;
-    }
 }
 
 void InstanceRegistry::setArtwork (const std::string& id, int artwork)
