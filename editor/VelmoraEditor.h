@@ -68,6 +68,11 @@ public:
     void setOwnPosition (float x, float depth);
 
     // File-chooser completions hold a safe pointer; null once the editor is gone.
+    // The size the editor opens at on a display whose work area is given: the
+    // design size where it fits, else the largest of the same proportions that
+    // does, never below the smallest the editor allows.
+    static juce::Rectangle<int> openingSize (juce::Rectangle<int> workArea);
+
     static VelmoraEditor* editorFromSafePointer (const juce::Component::SafePointer<juce::Component>& pointer);
 
     //==============================================================================

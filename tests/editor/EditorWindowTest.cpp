@@ -34,6 +34,28 @@ TEST (EditorWindow, CreateEditorOpensTheProductEditorAtDesignSize)
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1.6);
 }
 
+// The editor opens at the largest size of its proportions that fits the work
+// area of its display, with room for the host's window frame, within its limits.
+TEST (EditorWindow, OpeningSizeFitsTheDisplaysWorkArea)
+{
+    struct Case { const char* display; juce::Rectangle<int> workArea; int width, height; };
+    const Case cases[] = {
+        { "1920 x 1080 with a panel", { 0, 0, 1920, 1048 }, 1440, 900 },
+        { "3840 x 2160",              { 0, 0, 3840, 2160 }, 1440, 900 },
+        { "1366 x 768 with a panel",  { 0, 28, 1366, 740 }, 1056, 660 },
+        { "1280 x 800",               { 0, 0, 1280, 800 },  1152, 720 },
+        { "1024 x 600, too small",    { 0, 0, 1024, 600 },  1008, 630 },
+        { "a second display, right",  { 1920, 0, 1600, 900 }, 1312, 820 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto size = VelmoraEditor::openingSize (c.workArea);
+        EXPECT_EQ (size.getWidth(), c.width) << c.display;
+        EXPECT_EQ (size.getHeight(), c.height) << c.display;
+        EXPECT_EQ (size.getWidth() * 5, size.getHeight() * 8) << c.display;
+    }
+}
+
 TEST (EditorWindow, WindowSizeScalesTheWholeFaceButNotTheResizerCorner)
 {
     struct Case { int width, height; float scale; };
