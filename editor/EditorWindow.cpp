@@ -221,6 +221,8 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
 
     addAndMakeVisible (loadIrButton);
     loadIrButton.onClick = [this] { chooseImpulseResponse(); };
+    if (processor.hasLoadedImpulseResponse())
+        loadIrButton.setButtonText ("IR loaded");
     addAndMakeVisible (saveTrackButton);
     addAndMakeVisible (loadTrackButton);
     addAndMakeVisible (colourButton);
@@ -258,6 +260,7 @@ VelmoraEditor::~VelmoraEditor()
     // reach members already destroyed.
     stopTimer();
     fileChooser.reset();
+    dismissReplaceQuestion();
 
     setLookAndFeel (nullptr);
     if (positionGestureOpen)
@@ -315,6 +318,14 @@ void VelmoraEditor::beginPositionGesture()
 {
     processor.beginParameterGesture (param::x);
     processor.beginParameterGesture (param::depth);
+}
+
+void VelmoraEditor::dismissReplaceQuestion()
+{
+    // Dismissed as "Cancel"; the alert deletes itself.
+    if (auto* question = replaceQuestion.getComponent())
+        question->exitModalState (0);
+    replaceQuestion = nullptr;
 }
 
 void VelmoraEditor::endPositionGesture()

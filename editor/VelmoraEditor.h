@@ -73,6 +73,11 @@ public:
     // does, never below the smallest the editor allows.
     static juce::Rectangle<int> openingSize (juce::Rectangle<int> workArea);
 
+    // Where a file chooser of each kind starts: the folder last chosen for that
+    // kind in this process, else the user's documents, with the name suggested.
+    enum class FileKind { preset, response };
+    static juce::File chooserStart (FileKind kind, const juce::String& suggestedName = {});
+
     static VelmoraEditor* editorFromSafePointer (const juce::Component::SafePointer<juce::Component>& pointer);
 
     //==============================================================================
@@ -212,6 +217,8 @@ public:
     juce::TextButton saveTrackButton { "Save track" }, loadTrackButton { "Load track" },
                      loadIrButton { "Load IR" }, colourButton { "Colour" };
     std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Component::SafePointer<juce::AlertWindow> replaceQuestion;
+    void dismissReplaceQuestion();
 
     bool liveView = false;
     int section = 0;

@@ -80,6 +80,8 @@ public:
     // Message thread only.
     juce::String loadImpulseResponse (const juce::File& file, bool enableUseIR);
     int getNumQueuedImpulseResponses() const noexcept { return irQueue.getNumWaiting(); }
+    // Whether a response was loaded into this instance (and stays loaded). Message thread only.
+    bool hasLoadedImpulseResponse() const noexcept { return impulseResponseLoaded; }
 
     const juce::String& getInstanceId() const noexcept { return instanceId; }
     int getRegistrySlot() const noexcept { return registrySlot; }
@@ -163,6 +165,7 @@ private:
     // partitions do (see bench/ConvolutionBench.cpp).
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 2048 } };
     bool irLoaded = false;
+    bool impulseResponseLoaded = false; // message thread
     float irMix = 0.0f;
     std::array<DelayLine, 2> wetPredelay;
     std::array<float, 2> irShelfLow {};
