@@ -263,8 +263,6 @@ VelmoraEditor::~VelmoraEditor()
     dismissReplaceQuestion();
 
     setLookAndFeel (nullptr);
-    if (positionGestureOpen)
-        endPositionGesture();
     releaseHeldGestures();
     sourceList.setModel (nullptr);
 }

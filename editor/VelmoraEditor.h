@@ -96,6 +96,8 @@ public:
     void holdSelectionGesture (int index);
     void holdRowGesture (int row, int index, bool propagate);
     void releaseHeldGestures();
+    void holdOwnGesture (int index);
+    void openPendingDragGestures();
     // Whether a "DAW tracks" inspector change of parameter p reaches the whole scene group.
     bool inspectorPropagates (int p) const;
     static juce::String formatInspectorValue (int parameterIndex, double step, double value);
@@ -209,7 +211,7 @@ public:
     juce::Point<float> panGrab;
     bool panning = false;
     bool groupDrag = false;
-    bool positionGestureOpen = false;
+    bool dragGesturesPending = false; // a press that may start a drag, not yet moved
     bool draggingMicrophone = false;
     std::vector<DragEntry> dragEntries;
     juce::Point<float> dragStartScreen;

@@ -56,6 +56,12 @@ VelmoraProcessor::VelmoraProcessor()
 
 VelmoraProcessor::~VelmoraProcessor()
 {
+    // A gesture still held (an editor's drag reaching this instance) closes
+    // with it, so that the host never keeps one open.
+    for (int index = 0; index < kNumParameters; ++index)
+        while (heldGestures[(size_t) index].load() > 0)
+            endParameterGesture (index);
+
     InstanceRegistry::get().unregisterInstance (instanceId.toStdString());
 }
 

@@ -172,7 +172,9 @@ private:
     std::array<float, 2> irShelfHigh {};
 
     std::array<std::atomic<float>*, kNumParameters> rawParams {};
-    std::array<int, kNumParameters> heldGestures {};
+    // Written on the message thread; read by setStateInformation, which some
+    // hosts call from other threads.
+    std::array<std::atomic<int>, kNumParameters> heldGestures {};
     int registrySlot = -1;
     float muteGain = 1.0f;
     float bypassMix = 0.0f;

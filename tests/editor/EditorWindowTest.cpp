@@ -340,15 +340,26 @@ TEST (EditorWindow, ClosingDuringADragOfTheAssignedSymbolEndsThePositionGesture)
     EditorFixture f (EditorMode::layout);
     HostEventLog log (f.proc());
 
-    f.editor().beginPositionGesture();
-    f.editor().positionGestureOpen = true;
-    f.editor().setOwnPosition (0.1f, 0.6f);
+    auto& e = f.editor();
+    const auto start = e.instrumentScreenPosition (e.findAssignedIndex()) * e.uiScale;
+    const auto at = [&] (juce::Point<float> p, juce::ModifierKeys mods)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, &e, &e, juce::Time::getCurrentTime(), p,
+                                 juce::Time::getCurrentTime(), 1, false);
+    };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    e.mouseDown (at (start, left));
+    e.mouseDrag (at (start + juce::Point<float> (20.0f, -10.0f), left));
     f.closeEditor();
 
-    const std::vector<std::string> expected { "begin x", "begin depth", "set x", "set depth", "end x", "end depth" };
-    EXPECT_EQ (log.events, expected);
-    EXPECT_NEAR (f.parameter ("x"), 0.1f, 1.0e-5f);
-    EXPECT_NEAR (f.parameter ("depth"), 0.6f, 1.0e-5f);
+    ASSERT_GE (log.events.size(), 4u);
+    EXPECT_EQ (log.events[0], "begin x");
+    EXPECT_EQ (log.events[1], "begin depth");
+    EXPECT_EQ (log.events[log.events.size() - 2], "end x");
+    EXPECT_EQ (log.events.back(), "end depth");
 }
 
 TEST (EditorWindow, SetOwnPositionIgnoresANonFinitePosition)

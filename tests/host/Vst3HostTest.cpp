@@ -71,8 +71,8 @@ TEST (Vst3Host, ParametersInTableOrderWithRangesAndDefaults)
     ASSERT_NE (host.instance, nullptr);
     auto& parameters = host.instance->getParameters();
 
-    // The table's 38 parameters, then the wrapper's own bypass.
-    ASSERT_EQ (parameters.size(), kNumParameters + 1);
+    // The table's 38 parameters and nothing else: our own "Bypass" is the host's.
+    ASSERT_EQ (parameters.size(), kNumParameters);
     for (int i = 0; i < kNumParameters; ++i)
     {
         const auto& spec = ParameterTable[(size_t) i];
@@ -95,7 +95,7 @@ TEST (Vst3Host, ParametersInTableOrderWithRangesAndDefaults)
 
     auto* bypass = host.instance->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
-    EXPECT_EQ (bypass, parameters[kNumParameters]);
+    EXPECT_EQ (bypass, parameters[param::bypass]);
 }
 
 TEST (Vst3Host, AcceptsAndRefusesBusLayouts)
