@@ -50,9 +50,8 @@ void VelmoraEditor::timerCallback()
         // A drag's row numbers belong to the old tree: the drag ends with it.
         if (draggingSources)
         {
-            if (positionGestureOpen)
-                endPositionGesture();
-            positionGestureOpen = false;
+            releaseHeldGestures();
+            dragGesturesPending = false;
             draggingSources = false;
             dragEntries.clear();
         }

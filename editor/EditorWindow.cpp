@@ -12,6 +12,10 @@ namespace
 {
 constexpr int designWidth = 1440;
 constexpr int designHeight = 900;
+constexpr int minimumWidth = 1008, minimumHeight = 630, maximumWidth = 2160, maximumHeight = 1350;
+
+// Room a host's window needs around its editor: title bar and toolbar.
+constexpr int hostFrameWidth = 16, hostFrameHeight = 80;
 
 const char* const sectionNames[] = {
     "Mix controls", "Position / rotation", "Direct sound", "Microphone",
@@ -25,6 +29,15 @@ const char* const venueNames[] = { "Scoring Stage", "Chamber Room", "Grand Hall"
 const juce::Point<float> stageCentre { 230.0f + 884.0f * 0.5f, 126.0f + 686.0f * 0.5f };
 } // namespace
 
+juce::Rectangle<int> VelmoraEditor::openingSize (juce::Rectangle<int> workArea)
+{
+    const auto room = workArea.reduced (hostFrameWidth / 2, hostFrameHeight / 2);
+    const auto scale = juce::jmin (1.0, (double) room.getWidth() / designWidth, (double) room.getHeight() / designHeight);
+    // Whole multiples of 8 x 5 keep the proportions exact.
+    const auto width = juce::jmax (minimumWidth, 8 * (int) std::floor (designWidth * scale / 8.0));
+    return { width, width * 5 / 8 };
+}
+
 VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p)
@@ -34,9 +47,17 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
     setLookAndFeel (&theme);
 
     setResizable (true, true);
-    setResizeLimits (1008, 630, 2160, 1350);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     getConstrainer()->setFixedAspectRatio (1.6);
-    setSize (designWidth, designHeight);
+
+    // The host places the editor later; the display under the mouse is where
+    // the user asked for it.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForPoint (juce::Desktop::getMousePosition());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    const auto size = display != nullptr ? openingSize (display->userArea) : juce::Rectangle<int> (designWidth, designHeight);
+    setSize (size.getWidth(), size.getHeight());
     setWantsKeyboardFocus (true);
     // The paint fills every pixel, so whatever lies behind is never painted first.
     setOpaque (true);
@@ -200,6 +221,8 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
 
     addAndMakeVisible (loadIrButton);
     loadIrButton.onClick = [this] { chooseImpulseResponse(); };
+    if (processor.hasLoadedImpulseResponse())
+        loadIrButton.setButtonText ("IR loaded");
     addAndMakeVisible (saveTrackButton);
     addAndMakeVisible (loadTrackButton);
     addAndMakeVisible (colourButton);
@@ -237,10 +260,9 @@ VelmoraEditor::~VelmoraEditor()
     // reach members already destroyed.
     stopTimer();
     fileChooser.reset();
+    dismissReplaceQuestion();
 
     setLookAndFeel (nullptr);
-    if (positionGestureOpen)
-        endPositionGesture();
     releaseHeldGestures();
     sourceList.setModel (nullptr);
 }
@@ -294,6 +316,14 @@ void VelmoraEditor::beginPositionGesture()
 {
     processor.beginParameterGesture (param::x);
     processor.beginParameterGesture (param::depth);
+}
+
+void VelmoraEditor::dismissReplaceQuestion()
+{
+    // Dismissed as "Cancel"; the alert deletes itself.
+    if (auto* question = replaceQuestion.getComponent())
+        question->exitModalState (0);
+    replaceQuestion = nullptr;
 }
 
 void VelmoraEditor::endPositionGesture()

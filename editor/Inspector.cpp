@@ -264,12 +264,17 @@ void VelmoraEditor::commitPendingEdits()
         slider.hideTextBox (false);
 }
 
+void VelmoraEditor::holdOwnGesture (int index)
+{
+    processor.beginParameterGesture (index);
+    heldGestures.push_back ({ {}, index });
+}
+
 void VelmoraEditor::holdSelectionGesture (int index)
 {
     if (! liveView)
     {
-        processor.beginParameterGesture (index);
-        heldGestures.push_back ({ {}, index });
+        holdOwnGesture (index);
         return;
     }
 

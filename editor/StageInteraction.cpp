@@ -1,6 +1,7 @@
 #include "editor/VelmoraEditor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace velmora
 {
@@ -29,6 +30,11 @@ bool isHidden (const juce::ValueTree& row)
 
 void VelmoraEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // A press without a release before it (a lost mouse grab) ends the drag
+    // that release would have ended, with its gestures.
+    releaseHeldGestures();
+    dragGesturesPending = draggingMicrophone = draggingSources = panning = orbiting = false;
+
     const auto p = e.position / uiScale;
     if (! isInside (stageRect, p))
         return;
@@ -54,8 +60,7 @@ void VelmoraEditor::mouseDown (const juce::MouseEvent& e)
     if (p.getDistanceFrom (microphoneScreenPosition()) < kMicrophonePickRadius)
     {
         draggingMicrophone = true;
-        holdSelectionGesture (param::micX);
-        holdSelectionGesture (param::micY);
+        dragGesturesPending = true;
         return;
     }
 
@@ -94,27 +99,9 @@ void VelmoraEditor::mouseDown (const juce::MouseEvent& e)
             dragEntries.push_back ({ j, (float) row.getProperty ("x"), (float) row.getProperty ("depth") });
     }
 
-    if (liveView)
-    {
-        for (const auto& entry : dragEntries)
-        {
-            holdRowGesture (entry.row, param::x, false);
-            holdRowGesture (entry.row, param::depth, false);
-        }
-    }
-    else
-    {
-        const int assigned = findAssignedIndex();
-        for (const auto& entry : dragEntries)
-        {
-            if (entry.row == assigned)
-            {
-                positionGestureOpen = true;
-                beginPositionGesture();
-                break;
-            }
-        }
-    }
+    // A click that selects without moving is no change for the host: the
+    // gestures open on the first movement.
+    dragGesturesPending = true;
 
     grabKeyboardFocus();
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
@@ -138,6 +125,7 @@ void VelmoraEditor::mouseDrag (const juce::MouseEvent& e)
     }
     else if (draggingMicrophone)
     {
+        openPendingDragGestures();
         // The point under the mouse at the microphone's own height.
         const auto micZ = readSelectionValue ("micZ");
         const auto stage = screenToStage (p, micZ);
@@ -151,6 +139,7 @@ void VelmoraEditor::mouseDrag (const juce::MouseEvent& e)
     }
     else if (draggingSources)
     {
+        openPendingDragGestures();
         // Offsets from the press, so snapping never accumulates.
         const auto current = screenToStage (p - dragGrabOffset, -1.0f);
         const auto start = screenToStage (dragStartScreen, -1.0f);
@@ -164,11 +153,9 @@ void VelmoraEditor::mouseDrag (const juce::MouseEvent& e)
 
 void VelmoraEditor::mouseUp (const juce::MouseEvent&)
 {
-    if (positionGestureOpen)
-        endPositionGesture();
     releaseHeldGestures();
 
-    positionGestureOpen = false;
+    dragGesturesPending = false;
     draggingMicrophone = false;
     draggingSources = false;
     panning = false;
@@ -180,6 +167,42 @@ void VelmoraEditor::mouseUp (const juce::MouseEvent&)
 
     repaint();
     setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+void VelmoraEditor::openPendingDragGestures()
+{
+    if (! std::exchange (dragGesturesPending, false))
+        return;
+
+    // Every drag holds its gestures in heldGestures, so that a release, the
+    // next press and the editor's end all close them alike.
+    if (draggingMicrophone)
+    {
+        holdSelectionGesture (param::micX);
+        holdSelectionGesture (param::micY);
+        return;
+    }
+
+    if (liveView)
+    {
+        for (const auto& entry : dragEntries)
+        {
+            holdRowGesture (entry.row, param::x, false);
+            holdRowGesture (entry.row, param::depth, false);
+        }
+        return;
+    }
+
+    const int assigned = findAssignedIndex();
+    for (const auto& entry : dragEntries)
+    {
+        if (entry.row == assigned)
+        {
+            holdOwnGesture (param::x);
+            holdOwnGesture (param::depth);
+            return;
+        }
+    }
 }
 
 void VelmoraEditor::mouseMove (const juce::MouseEvent& e)

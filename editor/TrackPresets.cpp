@@ -12,6 +12,28 @@ namespace
 constexpr auto kPresetExtension = "velmora";
 constexpr auto kPresetPattern = "*.velmora";
 
+#if JUCE_WINDOWS
+// Windows' save dialog appends the filter's one extension to any other typed
+// ("mytrack.txt.velmora", no question); with two patterns it appends none, and
+// the rule in writeTrackPreset replaces the other extension as elsewhere.
+constexpr auto kSavePattern = "*.velmora;*.*";
+#else
+constexpr auto kSavePattern = kPresetPattern;
+#endif
+
+// Where each kind of file was last chosen in this process. Message thread only.
+juce::File& lastFolder (VelmoraEditor::FileKind kind)
+{
+    static juce::File folders[2];
+    return folders[kind == VelmoraEditor::FileKind::preset ? 0 : 1];
+}
+
+void rememberFolder (VelmoraEditor::FileKind kind, const juce::File& chosen)
+{
+    if (chosen != juce::File())
+        lastFolder (kind) = chosen.getParentDirectory();
+}
+
 // A preset file comes from anywhere: its text goes to the processor in the
 // container a host's state comes in, so it passes exactly the same checks and
 // is never parsed and written back here (the framework's writer crashes on
@@ -52,11 +74,11 @@ void writePresetFile (VelmoraEditor& editor, const juce::File& target)
                                                 + target.getFullPathName() + ".");
 }
 
-void launchChooser (VelmoraEditor& editor, const juce::String& title, const juce::String& pattern, int flags,
-                    void (*completion) (const juce::Component::SafePointer<juce::Component>&, const juce::File&))
+void launchChooser (VelmoraEditor& editor, const juce::String& title, const juce::File& start, const juce::String& pattern,
+                    int flags, void (*completion) (const juce::Component::SafePointer<juce::Component>&, const juce::File&))
 {
     // The new chooser replaces (and so closes) any dialog still open.
-    editor.fileChooser = std::make_unique<juce::FileChooser> (title, juce::File(), pattern, true, false, nullptr);
+    editor.fileChooser = std::make_unique<juce::FileChooser> (title, start, pattern, true, false, nullptr);
 
     juce::Component::SafePointer<juce::Component> safeEditor (&editor);
     editor.fileChooser->launchAsync (flags, [safeEditor, completion] (const juce::FileChooser& chooser)
@@ -66,9 +88,20 @@ void launchChooser (VelmoraEditor& editor, const juce::String& title, const juce
 }
 } // namespace
 
+juce::File VelmoraEditor::chooserStart (FileKind kind, const juce::String& suggestedName)
+{
+    auto folder = lastFolder (kind);
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto name = juce::File::createLegalFileName (suggestedName.trim());
+    return name.isEmpty() ? folder : folder.getChildFile (name);
+}
+
 void VelmoraEditor::saveTrackPreset()
 {
-    launchChooser (*this, "Save current track preset", kPresetPattern,
+    // The name without an extension: the dialog then adds none of its own.
+    launchChooser (*this, "Save current track preset",
+                   chooserStart (FileKind::preset, stageTree.getChild (selectedRow)["name"].toString()), kSavePattern,
                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting,
                    &VelmoraEditor::writeTrackPreset);
@@ -76,14 +109,14 @@ void VelmoraEditor::saveTrackPreset()
 
 void VelmoraEditor::loadTrackPreset()
 {
-    launchChooser (*this, "Load current track preset", kPresetPattern,
+    launchChooser (*this, "Load current track preset", chooserStart (FileKind::preset), kPresetPattern,
                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                    &VelmoraEditor::readTrackPreset);
 }
 
 void VelmoraEditor::chooseImpulseResponse()
 {
-    launchChooser (*this, "Load your WAV / AIFF room impulse", impulseResponsePatterns,
+    launchChooser (*this, "Load your WAV / AIFF room impulse", chooserStart (FileKind::response), impulseResponsePatterns,
                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                    &VelmoraEditor::applyChosenImpulseResponse);
 }
@@ -103,6 +136,7 @@ void VelmoraEditor::writeTrackPreset (const juce::Component::SafePointer<juce::C
 
     if (result == juce::File())
         return;
+    rememberFolder (FileKind::preset, result);
 
     // The dialog confirmed only the name it showed: a file that gets its
     // extension appended or replaced may overwrite one the user never saw.
@@ -113,6 +147,9 @@ void VelmoraEditor::writeTrackPreset (const juce::Component::SafePointer<juce::C
         return;
     }
 
+    // The question closes with the editor (its answer could no longer be
+    // carried out), and a new one replaces it.
+    editor->dismissReplaceQuestion();
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
                                       .withTitle ("Save track")
@@ -127,6 +164,7 @@ void VelmoraEditor::writeTrackPreset (const juce::Component::SafePointer<juce::C
                                       if (owner != nullptr && button == 1)
                                           writePresetFile (*owner, target);
                                   });
+    editor->replaceQuestion = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
 }
 
 void VelmoraEditor::readTrackPreset (const juce::Component::SafePointer<juce::Component>& safeEditor, const juce::File& result)
@@ -134,16 +172,25 @@ void VelmoraEditor::readTrackPreset (const juce::Component::SafePointer<juce::Co
     auto* editor = editorFromSafePointer (safeEditor);
     if (editor == nullptr || result == juce::File())
         return;
+    rememberFolder (FileKind::preset, result);
 
     const auto state = readPresetAsStateBlob (result);
     if (state.isEmpty())
         return;
 
+    // In DAW mode the inspector edits the selected instance: it stays selected.
+    const auto liveSelection = editor->liveView ? editor->stageTree.getChild (editor->selectedRow)["id"].toString()
+                                                : juce::String();
+
     editor->processor.setStateInformation (state.getData(), (int) state.getSize());
 
     editor->loadStageLayout();
-    if (editor->liveView)
-        editor->rebuildLiveScene();
+    if (! editor->liveView)
+        return;
+    editor->rebuildLiveScene();
+    for (int row = 0; row < editor->stageTree.getNumChildren(); ++row)
+        if (editor->stageTree.getChild (row)["id"].toString() == liveSelection)
+            editor->sourceList.selectRow (row);
 }
 
 void VelmoraEditor::applyChosenImpulseResponse (const juce::Component::SafePointer<juce::Component>& safeEditor,
@@ -152,6 +199,7 @@ void VelmoraEditor::applyChosenImpulseResponse (const juce::Component::SafePoint
     auto* editor = editorFromSafePointer (safeEditor);
     if (editor == nullptr || result == juce::File())
         return;
+    rememberFolder (FileKind::response, result);
 
     const auto error = editor->processor.loadImpulseResponse (result, true);
     if (error.isNotEmpty())

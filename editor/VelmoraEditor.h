@@ -68,6 +68,16 @@ public:
     void setOwnPosition (float x, float depth);
 
     // File-chooser completions hold a safe pointer; null once the editor is gone.
+    // The size the editor opens at on a display whose work area is given: the
+    // design size where it fits, else the largest of the same proportions that
+    // does, never below the smallest the editor allows.
+    static juce::Rectangle<int> openingSize (juce::Rectangle<int> workArea);
+
+    // Where a file chooser of each kind starts: the folder last chosen for that
+    // kind in this process, else the user's documents, with the name suggested.
+    enum class FileKind { preset, response };
+    static juce::File chooserStart (FileKind kind, const juce::String& suggestedName = {});
+
     static VelmoraEditor* editorFromSafePointer (const juce::Component::SafePointer<juce::Component>& pointer);
 
     //==============================================================================
@@ -86,6 +96,8 @@ public:
     void holdSelectionGesture (int index);
     void holdRowGesture (int row, int index, bool propagate);
     void releaseHeldGestures();
+    void holdOwnGesture (int index);
+    void openPendingDragGestures();
     // Whether a "DAW tracks" inspector change of parameter p reaches the whole scene group.
     bool inspectorPropagates (int p) const;
     static juce::String formatInspectorValue (int parameterIndex, double step, double value);
@@ -199,7 +211,7 @@ public:
     juce::Point<float> panGrab;
     bool panning = false;
     bool groupDrag = false;
-    bool positionGestureOpen = false;
+    bool dragGesturesPending = false; // a press that may start a drag, not yet moved
     bool draggingMicrophone = false;
     std::vector<DragEntry> dragEntries;
     juce::Point<float> dragStartScreen;
@@ -207,6 +219,8 @@ public:
     juce::TextButton saveTrackButton { "Save track" }, loadTrackButton { "Load track" },
                      loadIrButton { "Load IR" }, colourButton { "Colour" };
     std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Component::SafePointer<juce::AlertWindow> replaceQuestion;
+    void dismissReplaceQuestion();
 
     bool liveView = false;
     int section = 0;

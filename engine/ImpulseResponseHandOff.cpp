@@ -23,7 +23,10 @@ juce::String VelmoraProcessor::loadImpulseResponse (const juce::File& file, bool
             setParameterByIndex (param::useIR, 1.0f);
     });
 
-    return queued ? juce::String() : juce::String ("IR loading queue is busy");
+    if (! queued)
+        return "IR loading queue is busy";
+    impulseResponseLoaded = true;
+    return {};
 }
 
 void VelmoraProcessor::takeQueuedImpulseResponse() noexcept

@@ -107,7 +107,7 @@ static void limitText (juce::ValueTree& tree, const juce::Identifier& property, 
 void keepWithinStateLimits (juce::ValueTree& state)
 {
     static const juce::Identifier paramType { "PARAM" }, layoutType { "StageLayout" }, idId { "id" },
-        trackNameId { "trackName" }, nameId { "name" };
+        trackNameId { "trackName" }, hostTrackNameId { "hostTrackName" }, nameId { "name" };
 
     // Removing from the back keeps the first of each; the parameter tree and
     // the editor both use the first child that matches.
@@ -135,6 +135,7 @@ void keepWithinStateLimits (juce::ValueTree& state)
         state.removeChild (*it, nullptr);
 
     limitText (state, trackNameId, (int) InstanceRegistry::maxNameCharacters);
+    limitText (state, hostTrackNameId, (int) InstanceRegistry::maxNameCharacters);
 
     auto layout = state.getChildWithName (layoutType);
     if (! layout.isValid())

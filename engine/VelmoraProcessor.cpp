@@ -11,6 +11,9 @@ namespace velmora
 
 namespace
 {
+// The host's last report of its track, kept beside the name and colour in use.
+const juce::Identifier kHostTrackName { "hostTrackName" }, kHostTrackColour { "hostTrackColour" };
+
 // A path that names the same file whatever the working folder. On Windows the
 // framework also calls "C:room.wav" and "\dir\room.wav" absolute, though they
 // depend on the current drive and its working folder: only a drive with its
@@ -53,6 +56,12 @@ VelmoraProcessor::VelmoraProcessor()
 
 VelmoraProcessor::~VelmoraProcessor()
 {
+    // A gesture still held (an editor's drag reaching this instance) closes
+    // with it, so that the host never keeps one open.
+    for (int index = 0; index < kNumParameters; ++index)
+        while (heldGestures[(size_t) index].load() > 0)
+            endParameterGesture (index);
+
     InstanceRegistry::get().unregisterInstance (instanceId.toStdString());
 }
 
@@ -140,7 +149,21 @@ void VelmoraProcessor::updateTrackProperties (const TrackProperties& properties)
 {
     // JUCE 7 reports plain values: an empty name means "no name", colour 0 "no colour".
     const auto colour = properties.colour.getARGB() != 0 ? properties.colour.getARGB() : kDefaultTrackColour;
-    InstanceRegistry::get().setTrackNameAndColour (instanceId.toStdString(), properties.name.toStdString(), colour);
+    const auto id = instanceId.toStdString();
+    auto& registry = InstanceRegistry::get();
+
+    const std::lock_guard<std::mutex> lock (hostReportLock);
+    if (hostReportedName != properties.name)
+        registry.setTrackName (id, properties.name.toStdString());
+    if (hostReportedColour != colour)
+        registry.setTrackColour (id, colour);
+    hostReportedName = properties.name;
+    hostReportedColour = colour;
+}
+
+juce::AudioProcessorParameter* VelmoraProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (ParameterTable[param::bypass].id);
 }
 
 void VelmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -154,6 +177,13 @@ void VelmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.setProperty ("trackName", juce::String::fromUTF8 (info.trackName.c_str()), nullptr);
         state.setProperty ("trackColour", juce::Colour (info.colour).toString(), nullptr);
         state.setProperty ("instrumentArtwork", info.artwork, nullptr);
+    }
+    {
+        const std::lock_guard<std::mutex> lock (hostReportLock);
+        if (hostReportedName.has_value())
+            parameters.state.setProperty (kHostTrackName, *hostReportedName, nullptr);
+        if (hostReportedColour.has_value())
+            parameters.state.setProperty (kHostTrackColour, juce::Colour (*hostReportedColour).toString(), nullptr);
     }
 
     if (auto xml = parameters.copyState().createXml())
@@ -174,6 +204,15 @@ void VelmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto& registry = InstanceRegistry::get();
     registry.setTrackNameAndColour (instanceId.toStdString(), name.toStdString(), colour.getARGB());
     registry.setArtwork (instanceId.toStdString(), (int) state.getProperty ("instrumentArtwork", -1));
+
+    // A state older than these properties leaves the reports this instance has.
+    {
+        const std::lock_guard<std::mutex> lock (hostReportLock);
+        if (const auto* reported = state.getPropertyPointer (kHostTrackName))
+            hostReportedName = reported->toString();
+        if (const auto* reported = state.getPropertyPointer (kHostTrackColour))
+            hostReportedColour = juce::Colour::fromString (reported->toString()).getARGB();
+    }
 
     // The saved response comes back without switching "useIR" on; without it
     // "useIR" ends up off. A path that is not absolute (a hand-edited preset)

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <cmath>
 
 namespace velmora
@@ -51,7 +53,15 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Applies only what differs from the host's previous report: hosts repeat
+    // their track's name and colour often, and a repeat must not undo a name
+    // or colour given in the editor since.
     void updateTrackProperties (const TrackProperties& properties) override;
+
+    // Our own "Bypass" is the host's: it glides and gives each output format
+    // its proper dry signal, where a wrapper's bypass would cut over to the
+    // raw input. Hosts then find one "Bypass", not two.
+    juce::AudioProcessorParameter* getBypassParameter() const override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Sets one parameter by table index, host-notified, as one complete gesture
@@ -70,6 +80,8 @@ public:
     // Message thread only.
     juce::String loadImpulseResponse (const juce::File& file, bool enableUseIR);
     int getNumQueuedImpulseResponses() const noexcept { return irQueue.getNumWaiting(); }
+    // Whether a response was loaded into this instance (and stays loaded). Message thread only.
+    bool hasLoadedImpulseResponse() const noexcept { return impulseResponseLoaded; }
 
     const juce::String& getInstanceId() const noexcept { return instanceId; }
     int getRegistrySlot() const noexcept { return registrySlot; }
@@ -138,6 +150,12 @@ private:
 
     std::atomic<float> outputPeak { 0.0f };
     juce::String instanceId;
+
+    // The host's last report of its track, saved with the state; guarded by
+    // hostReportLock, as hosts report from threads of their choosing.
+    std::mutex hostReportLock;
+    std::optional<juce::String> hostReportedName;
+    std::optional<juce::uint32> hostReportedColour;
     SpatialRenderer renderer;
     ImpulseResponseQueue irQueue;
     // Zero latency, with a loader queue of its own: the framework's queue takes
@@ -147,13 +165,16 @@ private:
     // partitions do (see bench/ConvolutionBench.cpp).
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 2048 } };
     bool irLoaded = false;
+    bool impulseResponseLoaded = false; // message thread
     float irMix = 0.0f;
     std::array<DelayLine, 2> wetPredelay;
     std::array<float, 2> irShelfLow {};
     std::array<float, 2> irShelfHigh {};
 
     std::array<std::atomic<float>*, kNumParameters> rawParams {};
-    std::array<int, kNumParameters> heldGestures {};
+    // Written on the message thread; read by setStateInformation, which some
+    // hosts call from other threads.
+    std::array<std::atomic<int>, kNumParameters> heldGestures {};
     int registrySlot = -1;
     float muteGain = 1.0f;
     float bypassMix = 0.0f;

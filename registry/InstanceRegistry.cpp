@@ -66,13 +66,24 @@ void InstanceRegistry::unregisterInstance (const std::string& id)
 void InstanceRegistry::setTrackNameAndColour (const std::string& id, const std::string& name, std::uint32_t colour)
 {
     const std::lock_guard<std::recursive_mutex> lock (mutex);
+    setTrackName (id, name);
+    setTrackColour (id, colour);
+}
+
+void InstanceRegistry::setTrackName (const std::string& id, const std::string& name)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+
+    if (auto* entry = find (id); entry != nullptr && ! name.empty())
+        entry->trackName = truncateUtf8 (name, maxNameCharacters);
+}
+
+void InstanceRegistry::setTrackColour (const std::string& id, std::uint32_t colour)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
 
     if (auto* entry = find (id))
-    {
-        if (! name.empty())
-            entry->trackName = truncateUtf8 (name, maxNameCharacters);
         entry->colour = colour;
-    }
 }
 
 void InstanceRegistry::setArtwork (const std::string& id, int artwork)
@@ -123,8 +134,7 @@ void InstanceRegistry::forTargetAndGroup (const std::string& id, bool propagate,
     if (! propagate || group <= 0)
         return;
 
-    // Calls may re-enter the registry (recursive mutex) and change the list,
-    // so walk by position and re-check bounds each step.
+    // Walked by position, bounds checked each step, in case a call changes the list.
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const auto& entry = entries[i];
@@ -133,18 +143,21 @@ void InstanceRegistry::forTargetAndGroup (const std::string& id, bool propagate,
     }
 }
 
+// The callbacks reach hosts, which may call back in from other threads: they
+// are collected under the mutex and called after it.
 void InstanceRegistry::setParameter (const std::string& id, std::uint32_t index, float value, bool propagate)
 {
     if (index >= (std::uint32_t) kNumParameters)
         return;
 
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
-    forTargetAndGroup (id, propagate, [&] (const RegistryEntry& entry)
+    std::vector<SetParameterCallback> calls;
     {
-        // A copy: the callback may re-enter the registry and move the entries.
-        if (auto callback = entry.setParameterCallback)
+        const std::lock_guard<std::recursive_mutex> lock (mutex);
+        forTargetAndGroup (id, propagate, [&] (const RegistryEntry& entry) { calls.push_back (entry.setParameterCallback); });
+    }
+    for (const auto& callback : calls)
+        if (callback)
             callback ((int) index, value);
-    });
 }
 
 std::vector<std::string> InstanceRegistry::beginParameterGesture (const std::string& id, std::uint32_t index, bool propagate)
@@ -153,13 +166,18 @@ std::vector<std::string> InstanceRegistry::beginParameterGesture (const std::str
     if (index >= (std::uint32_t) kNumParameters)
         return reached;
 
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
-    forTargetAndGroup (id, propagate, [&] (const RegistryEntry& entry)
+    std::vector<ChangeGestureCallback> calls;
     {
-        reached.push_back (entry.id);
-        if (auto callback = entry.changeGestureCallback)
+        const std::lock_guard<std::recursive_mutex> lock (mutex);
+        forTargetAndGroup (id, propagate, [&] (const RegistryEntry& entry)
+        {
+            reached.push_back (entry.id);
+            calls.push_back (entry.changeGestureCallback);
+        });
+    }
+    for (const auto& callback : calls)
+        if (callback)
             callback ((int) index, true);
-    });
     return reached;
 }
 
@@ -168,10 +186,14 @@ void InstanceRegistry::endParameterGesture (const std::string& id, std::uint32_t
     if (index >= (std::uint32_t) kNumParameters)
         return;
 
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
-    if (auto* entry = find (id))
-        if (auto callback = entry->changeGestureCallback)
-            callback ((int) index, false);
+    ChangeGestureCallback callback;
+    {
+        const std::lock_guard<std::recursive_mutex> lock (mutex);
+        if (auto* entry = find (id))
+            callback = entry->changeGestureCallback;
+    }
+    if (callback)
+        callback ((int) index, false);
 }
 
 RegistryEntry* InstanceRegistry::find (const std::string& id)

@@ -29,6 +29,8 @@ public:
 
     void unregisterInstance (const std::string& id);
     void setTrackNameAndColour (const std::string& id, const std::string& name, std::uint32_t colour);
+    void setTrackName (const std::string& id, const std::string& name); // an empty name changes nothing
+    void setTrackColour (const std::string& id, std::uint32_t colour);
     void setArtwork (const std::string& id, int artwork);
     std::vector<TrackInfo> snapshotGroup (int group);
     void setParameter (const std::string& id, std::uint32_t index, float value, bool propagate);

@@ -34,6 +34,28 @@ TEST (EditorWindow, CreateEditorOpensTheProductEditorAtDesignSize)
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1.6);
 }
 
+// The editor opens at the largest size of its proportions that fits the work
+// area of its display, with room for the host's window frame, within its limits.
+TEST (EditorWindow, OpeningSizeFitsTheDisplaysWorkArea)
+{
+    struct Case { const char* display; juce::Rectangle<int> workArea; int width, height; };
+    const Case cases[] = {
+        { "1920 x 1080 with a panel", { 0, 0, 1920, 1048 }, 1440, 900 },
+        { "3840 x 2160",              { 0, 0, 3840, 2160 }, 1440, 900 },
+        { "1366 x 768 with a panel",  { 0, 28, 1366, 740 }, 1056, 660 },
+        { "1280 x 800",               { 0, 0, 1280, 800 },  1152, 720 },
+        { "1024 x 600, too small",    { 0, 0, 1024, 600 },  1008, 630 },
+        { "a second display, right",  { 1920, 0, 1600, 900 }, 1312, 820 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto size = VelmoraEditor::openingSize (c.workArea);
+        EXPECT_EQ (size.getWidth(), c.width) << c.display;
+        EXPECT_EQ (size.getHeight(), c.height) << c.display;
+        EXPECT_EQ (size.getWidth() * 5, size.getHeight() * 8) << c.display;
+    }
+}
+
 TEST (EditorWindow, WindowSizeScalesTheWholeFaceButNotTheResizerCorner)
 {
     struct Case { int width, height; float scale; };
@@ -318,15 +340,26 @@ TEST (EditorWindow, ClosingDuringADragOfTheAssignedSymbolEndsThePositionGesture)
     EditorFixture f (EditorMode::layout);
     HostEventLog log (f.proc());
 
-    f.editor().beginPositionGesture();
-    f.editor().positionGestureOpen = true;
-    f.editor().setOwnPosition (0.1f, 0.6f);
+    auto& e = f.editor();
+    const auto start = e.instrumentScreenPosition (e.findAssignedIndex()) * e.uiScale;
+    const auto at = [&] (juce::Point<float> p, juce::ModifierKeys mods)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, &e, &e, juce::Time::getCurrentTime(), p,
+                                 juce::Time::getCurrentTime(), 1, false);
+    };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    e.mouseDown (at (start, left));
+    e.mouseDrag (at (start + juce::Point<float> (20.0f, -10.0f), left));
     f.closeEditor();
 
-    const std::vector<std::string> expected { "begin x", "begin depth", "set x", "set depth", "end x", "end depth" };
-    EXPECT_EQ (log.events, expected);
-    EXPECT_NEAR (f.parameter ("x"), 0.1f, 1.0e-5f);
-    EXPECT_NEAR (f.parameter ("depth"), 0.6f, 1.0e-5f);
+    ASSERT_GE (log.events.size(), 4u);
+    EXPECT_EQ (log.events[0], "begin x");
+    EXPECT_EQ (log.events[1], "begin depth");
+    EXPECT_EQ (log.events[log.events.size() - 2], "end x");
+    EXPECT_EQ (log.events.back(), "end depth");
 }
 
 TEST (EditorWindow, SetOwnPositionIgnoresANonFinitePosition)

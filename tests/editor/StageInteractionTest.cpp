@@ -265,9 +265,10 @@ TEST (StageInteraction, DraggingTheAssignedSymbolIsOneHostGesture)
     const auto start = h->instrumentScreenPosition (0);
 
     h->mouseDown (mouseAt (*h, start, leftButton));
+    EXPECT_TRUE (gestures.begins.empty()) << "nothing has moved yet";
+    h->mouseDrag (mouseAt (*h, start + juce::Point<float> (30.0f, -10.0f), leftButton));
     EXPECT_EQ (gestures.begins[param::x], 1);
     EXPECT_EQ (gestures.begins[param::depth], 1);
-    h->mouseDrag (mouseAt (*h, start + juce::Point<float> (30.0f, -10.0f), leftButton));
     h->mouseDrag (mouseAt (*h, start + juce::Point<float> (60.0f, -20.0f), leftButton));
     EXPECT_EQ (gestures.ends[param::x], 0);
     h->mouseUp (mouseAt (*h, start, {}));
@@ -286,6 +287,7 @@ TEST (StageInteraction, AStateRestoredDuringADragEndsTheDrag)
     GestureCounter gestures (h.processor);
     const auto start = h->instrumentScreenPosition (0);
     h->mouseDown (mouseAt (*h, start, leftButton));
+    h->mouseDrag (mouseAt (*h, start + juce::Point<float> (10.0f, -5.0f), leftButton));
     ASSERT_EQ (gestures.begins[param::x], 1);
 
     // The host restores a state: a new layout tree whose rows are in another order.
@@ -511,6 +513,135 @@ TEST (StageInteraction, OneDragIsOneGesturePerParameterOnEveryInstanceItMoves)
         const float micX = h.parameter (param::micX);
         EXPECT_EQ (micX != 0.0f, c.grab == Grab::microphone);
     }
+}
+
+// Whatever ends a drag closes every gesture it opened: the editor closing
+// mid-drag, or a press that arrives without the release before it (a lost
+// mouse grab), for every kind of drag.
+TEST (StageInteraction, EveryGestureADragOpensIsClosedHoweverItEnds)
+{
+    enum class Grab { assignedSymbol, microphone, dawShiftDrag, inspectorSlider };
+    struct Case { const char* what; bool dawTracks; Grab grab; };
+    const Case cases[] {
+        { "assigned symbol", false, Grab::assignedSymbol },
+        { "microphone", false, Grab::microphone },
+        { "DAW shift-drag", true, Grab::dawShiftDrag },
+        { "inspector slider", true, Grab::inspectorSlider },
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool closeEditor : { true, false })
+        {
+            SCOPED_TRACE (std::string (c.what) + (closeEditor ? ", editor closed" : ", release lost"));
+            LinkedStage stage (c.dawTracks);
+            auto& h = stage.h;
+            GestureSpy spy { &h.processor, &stage.first, &stage.second };
+
+            if (c.grab == Grab::inspectorSlider)
+            {
+                auto& slider = h->sliders[0];
+                slider.onDragStart();
+                slider.setValue (slider.getMaximum());
+            }
+            else
+            {
+                const auto start = c.grab == Grab::microphone ? h->microphoneScreenPosition()
+                                   : c.grab == Grab::dawShiftDrag ? h->instrumentScreenPosition (0)
+                                                                  : h->instrumentScreenPosition (h->findAssignedIndex());
+                const auto buttons = c.grab == Grab::dawShiftDrag ? shiftLeftButton : leftButton;
+                h->mouseDown (mouseAt (*h, start, buttons));
+                h->mouseDrag (mouseAt (*h, start + juce::Point<float> (25.0f, -15.0f), buttons));
+            }
+
+            int opened = 0;
+            for (const auto* p : { &h.processor, &stage.first, &stage.second })
+                opened += spy.totalBegins (*p);
+            EXPECT_GT (opened, 0);
+
+            if (closeEditor)
+            {
+                h.editor.reset();
+            }
+            else
+            {
+                // A press on empty stage space, with no release of the drag before it.
+                h->mouseDown (mouseAt (*h, { 300.0f, 700.0f }, leftButton));
+                h->mouseUp (mouseAt (*h, { 300.0f, 700.0f }, {}));
+            }
+
+            for (const auto* p : { &h.processor, &stage.first, &stage.second })
+                for (int index = 0; index < kNumParameters; ++index)
+                    EXPECT_EQ (spy.begins (*p, index), spy.ends (*p, index)) << ParameterTable[(size_t) index].id;
+        }
+    }
+}
+
+// Selecting a source or touching the microphone without moving it is no
+// change: the host sees no gesture at all.
+TEST (StageInteraction, AClickThatMovesNothingOpensNoGesture)
+{
+    for (const bool dawTracks : { false, true })
+    {
+        SCOPED_TRACE (dawTracks ? "DAW tracks" : "layout");
+        LinkedStage stage (dawTracks);
+        auto& h = stage.h;
+        GestureSpy spy { &h.processor, &stage.first, &stage.second };
+
+        for (const auto point : { h->instrumentScreenPosition (0), h->instrumentScreenPosition (1), h->microphoneScreenPosition() })
+        {
+            h->mouseDown (mouseAt (*h, point, leftButton));
+            h->mouseUp (mouseAt (*h, point, {}));
+        }
+        EXPECT_EQ (h->selectedRow, 1);
+        for (const auto* p : { &h.processor, &stage.first, &stage.second })
+            EXPECT_EQ (spy.totalBegins (*p), 0);
+    }
+}
+
+// An instance that goes away while a drag moves it closes its own gestures;
+// the drag goes on without it.
+TEST (StageInteraction, AnInstanceRemovedMidDragHasItsGesturesClosed)
+{
+    // Counts without ever detaching: the instance it listens to goes first.
+    struct Tally : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+        int begins = 0, ends = 0;
+    } tally;
+
+    auto other = std::make_unique<VelmoraProcessor>();
+    other->setParameterByIndex (param::x, -0.5f);
+    other->setParameterByIndex (param::depth, 0.3f);
+    EditorHarness h (true);
+    h->stopTimer();
+    h->timerCallback();
+    other->addListener (&tally);
+    GestureSpy spy { &h.processor };
+
+    int row = -1;
+    for (int i = 0; i < h->stageTree.getNumChildren(); ++i)
+        if (h.row (i)["id"].toString() == other->getInstanceId())
+            row = i;
+    ASSERT_GE (row, 0);
+
+    // Every row moves, this instance's too.
+    const auto start = h->instrumentScreenPosition (row);
+    h->mouseDown (mouseAt (*h, start, shiftLeftButton));
+    h->mouseDrag (mouseAt (*h, start + juce::Point<float> (20.0f, -10.0f), shiftLeftButton));
+    ASSERT_EQ (tally.begins, 2);
+
+    other.reset();
+    EXPECT_EQ (tally.ends, 2);
+
+    h->timerCallback();
+    h->mouseDrag (mouseAt (*h, start + juce::Point<float> (40.0f, -20.0f), shiftLeftButton));
+    h->mouseUp (mouseAt (*h, start, {}));
+    EXPECT_GT (spy.totalBegins (h.processor), 0);
+    for (int index = 0; index < kNumParameters; ++index)
+        EXPECT_EQ (spy.begins (h.processor, index), spy.ends (h.processor, index));
 }
 
 TEST (StageInteraction, AnArrowKeyDuringADragOpensNoSecondGesture)

@@ -161,7 +161,9 @@ TEST (TrackPresets, SavingWithoutRiskAsksNothing)
     EXPECT_TRUE (folder.file ("horns.velmora").loadFileAsString().contains ("<VelmoraState"));
 }
 
-TEST (TrackPresets, ClosingTheEditorWhileAskingWritesNothing)
+// A question whose answer could no longer be carried out is never left on
+// screen: it closes with the editor, and nothing is written.
+TEST (TrackPresets, ClosingTheEditorClosesItsReplaceQuestion)
 {
     TemporaryFolder folder;
     const auto existing = folder.file ("strings.velmora");
@@ -169,10 +171,18 @@ TEST (TrackPresets, ClosingTheEditorWhileAskingWritesNothing)
 
     auto h = std::make_unique<EditorHarness>();
     savePreset (*h, folder.file ("strings.xml"));
-    ASSERT_NE (openAlert(), nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> question (openAlert());
+    ASSERT_NE (question, nullptr);
     h.reset();
 
-    answerAlert ("OK");
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (question != nullptr && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::MessageManager::callAsync ([] {});
+        juce::dispatchNextMessageOnSystemQueue (true);
+    }
+    EXPECT_EQ (question, nullptr);
+    EXPECT_EQ (openAlert(), nullptr);
     EXPECT_EQ (existing.loadFileAsString(), "kept");
 }
 
@@ -400,7 +410,9 @@ TEST (TrackPresets, PresetWithoutStageLayoutGetsTheDefaultOrchestra)
     EXPECT_NEAR ((double) h.row (0).getProperty ("x"), 0.3, 1.0e-5);
 }
 
-TEST (TrackPresets, LoadInDawModeShowsTheLiveSceneFromItsFirstRow)
+// In DAW mode the inspector edits the selected instance: loading a preset
+// leaves the selection on the instance it was on.
+TEST (TrackPresets, LoadInDawModeKeepsTheSelectedInstance)
 {
     TemporaryFolder folder;
     const auto file = folder.file ("daw.velmora");
@@ -413,14 +425,20 @@ TEST (TrackPresets, LoadInDawModeShowsTheLiveSceneFromItsFirstRow)
     VelmoraProcessor other;
     EditorHarness h (true);
     ASSERT_EQ (h->stageTree.getNumChildren(), 2);
-    h->sourceList.selectRow (1);
-    ASSERT_EQ (h->selectedRow, 1);
+    for (const int row : { 0, 1 })
+    {
+        SCOPED_TRACE ("row " + std::to_string (row));
+        h->sourceList.selectRow (row);
+        ASSERT_EQ (h->selectedRow, row);
+        const auto selectedId = h.row (row)["id"].toString();
 
-    loadPreset (h, file);
-    EXPECT_EQ (h->stageTree.getType().toString(), "LiveScene");
-    EXPECT_EQ (h->stageTree.getNumChildren(), 2);
-    EXPECT_EQ (h->selectedRow, 0);
-    EXPECT_NEAR (h.parameter (param::width), 0.2f, 1.0e-5f);
+        loadPreset (h, file);
+        EXPECT_EQ (h->stageTree.getType().toString(), "LiveScene");
+        EXPECT_EQ (h->stageTree.getNumChildren(), 2);
+        EXPECT_EQ (h->selectedRow, row);
+        EXPECT_EQ (h.row (h->selectedRow)["id"].toString(), selectedId);
+        EXPECT_NEAR (h.parameter (param::width), 0.2f, 1.0e-5f);
+    }
 }
 
 TEST (TrackPresets, CompletionsDoNothingOnceTheEditorIsGone)
@@ -502,6 +520,54 @@ TEST (TrackPresets, LoadedImpulseResponseMarksTheButtonForGood)
 
     h.setParameter (param::useIR, 0.0f);
     EXPECT_EQ (h->loadIrButton.getButtonText(), "IR loaded");
+}
+
+// An editor opened again shows the response its instance has loaded, and
+// only one that was loaded: a saved path whose file is gone is not one.
+TEST (TrackPresets, ReopenedEditorShowsTheLoadedResponse)
+{
+    TemporaryFolder folder;
+    const auto file = folder.file ("hall.wav");
+    ASSERT_TRUE (writeAudioFile (file, AudioFileKind::wav16, 2, 4800, 48000.0));
+
+    EditorHarness h;
+    EXPECT_EQ (h->loadIrButton.getButtonText(), "Load IR");
+    ASSERT_EQ (h.processor.loadImpulseResponse (file, true), juce::String());
+    h.editor = std::make_unique<VelmoraEditor> (h.processor);
+    EXPECT_EQ (h->loadIrButton.getButtonText(), "IR loaded");
+
+    juce::MemoryBlock saved;
+    h.processor.getStateInformation (saved);
+    ASSERT_TRUE (file.deleteFile());
+    EditorHarness reopened;
+    reopened.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    reopened.editor = std::make_unique<VelmoraEditor> (reopened.processor);
+    EXPECT_EQ (reopened->loadIrButton.getButtonText(), "Load IR");
+}
+
+// Each kind of file chooser starts where that kind was last chosen in this
+// process, else in the user's documents; saving suggests the row's name.
+TEST (TrackPresets, ChoosersStartWhereTheirKindWasLastChosen)
+{
+    TemporaryFolder presets, responses;
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto response = responses.file ("hall.wav");
+    ASSERT_TRUE (writeAudioFile (response, AudioFileKind::wav16, 2, 4800, 48000.0));
+
+    EditorHarness h;
+    savePreset (h, presets.file ("strings.velmora"));
+    VelmoraEditor::applyChosenImpulseResponse (safe (*h), response);
+    EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::preset), presets.folder);
+    EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::response), responses.folder);
+    EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::preset, "Violins I"), presets.file ("Violins I"));
+    EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::preset, "a/b:c"),
+               presets.file (juce::File::createLegalFileName ("a/b:c")));
+
+    savePreset (h, juce::File()); // a cancelled dialog changes nothing
+    EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::preset), presets.folder);
+
+    ASSERT_TRUE (responses.folder.deleteRecursively());
+    EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::response), documents);
 }
 
 // Every kind of file the loader takes is offered by the "Load IR" dialog.

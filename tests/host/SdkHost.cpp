@@ -214,14 +214,23 @@ Vst::SpeakerArrangement SdkHostedPlugin::busArrangement (Vst::BusDirection direc
     return arrangement;
 }
 
-Vst::ParamID SdkHostedPlugin::parameterId (const std::string& title) const
+std::vector<SdkHostedPlugin::Parameter> SdkHostedPlugin::parameters() const
 {
+    std::vector<Parameter> result;
     for (int32 i = 0; i < controller->getParameterCount(); ++i)
     {
         Vst::ParameterInfo info {};
-        if (controller->getParameterInfo (i, info) == kResultOk && toUtf8 (info.title) == title)
-            return info.id;
+        if (controller->getParameterInfo (i, info) == kResultOk)
+            result.push_back ({ info.id, toUtf8 (info.title), info.flags });
     }
+    return result;
+}
+
+Vst::ParamID SdkHostedPlugin::parameterId (const std::string& title) const
+{
+    for (const auto& parameter : parameters())
+        if (parameter.title == title)
+            return parameter.id;
     return (Vst::ParamID) -1;
 }
 

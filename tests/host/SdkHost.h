@@ -33,6 +33,15 @@ public:
     Steinberg::tresult setArrangements (Steinberg::Vst::SpeakerArrangement input, Steinberg::Vst::SpeakerArrangement output);
     Steinberg::Vst::SpeakerArrangement busArrangement (Steinberg::Vst::BusDirection direction) const;
 
+    struct Parameter
+    {
+        Steinberg::Vst::ParamID id;
+        std::string title;
+        Steinberg::int32 flags;
+    };
+    // Every parameter as the controller lists it.
+    std::vector<Parameter> parameters() const;
+
     // The id of the parameter the host shows with this title, or -1.
     Steinberg::Vst::ParamID parameterId (const std::string& title) const;
 

@@ -71,8 +71,8 @@ TEST (Vst3Host, ParametersInTableOrderWithRangesAndDefaults)
     ASSERT_NE (host.instance, nullptr);
     auto& parameters = host.instance->getParameters();
 
-    // The table's 38 parameters, then the wrapper's own bypass.
-    ASSERT_EQ (parameters.size(), kNumParameters + 1);
+    // The table's 38 parameters and nothing else: our own "Bypass" is the host's.
+    ASSERT_EQ (parameters.size(), kNumParameters);
     for (int i = 0; i < kNumParameters; ++i)
     {
         const auto& spec = ParameterTable[(size_t) i];
@@ -95,7 +95,7 @@ TEST (Vst3Host, ParametersInTableOrderWithRangesAndDefaults)
 
     auto* bypass = host.instance->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
-    EXPECT_EQ (bypass, parameters[kNumParameters]);
+    EXPECT_EQ (bypass, parameters[param::bypass]);
 }
 
 TEST (Vst3Host, AcceptsAndRefusesBusLayouts)
@@ -345,4 +345,80 @@ TEST (Vst3Host, StateKeepsTrackPropertiesAndTheImpulseResponse)
         EXPECT_FLOAT_EQ ((float) paramElement (*result.xml, "useIR")->getDoubleAttribute ("value"), c.useIRAfter);
     }
     folder.deleteRecursively();
+}
+
+// Hosts repeat their track's name and colour (Ardour on every click on the
+// mixer strip and when it reopens a session); a repeat must not undo a name
+// or colour given in the editor since, while a real change in the host wins.
+// The plug-in may take a report on a message thread of its own, so each
+// report changes one of the two, and the test waits for that change before
+// it checks that the other, repeated, stayed.
+TEST (Vst3Host, RepeatedTrackReportsKeepTheNameAndColourGivenSince)
+{
+    const juce::Colour red (0xffcc2222), yellow (0xffcccc22), green (0xff22cc22);
+    const juce::String typedColour ("ff3366cc");
+
+    const auto saved = [] (HostedPlugin& plugin)
+    {
+        juce::MemoryBlock blob;
+        plugin.instance->getStateInformation (blob);
+        return blob;
+    };
+    const auto track = [&] (HostedPlugin& plugin)
+    {
+        ComponentState state (saved (plugin));
+        return state.xml == nullptr ? std::pair<juce::String, juce::String>()
+                                    : std::pair (state.xml->getStringAttribute ("trackName"), state.xml->getStringAttribute ("trackColour"));
+    };
+    // Reports, then waits until the instance shows what it should.
+    const auto report = [&] (HostedPlugin& plugin, const char* name, juce::Colour colour, const juce::String& expectedName,
+                             const juce::String& expectedColour)
+    {
+        juce::AudioProcessor::TrackProperties properties;
+        properties.name = name;
+        properties.colour = colour;
+        plugin.instance->updateTrackProperties (properties);
+
+        const auto expected = std::pair (expectedName, expectedColour);
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (track (plugin) != expected && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (2);
+        EXPECT_EQ (track (plugin), expected) << "after reporting " << name << ", " << colour.toString();
+    };
+    // The name and colour given in the editor, as its rename and "Colour" leave them in the state.
+    const auto type = [&] (HostedPlugin& plugin, const char* name, const juce::String& colour)
+    {
+        ComponentState state (saved (plugin));
+        ASSERT_NE (state.xml, nullptr);
+        auto edited = *state.xml;
+        edited.setAttribute ("trackName", name);
+        edited.setAttribute ("trackColour", colour);
+        const auto blob = state.withXml (edited);
+        plugin.instance->setStateInformation (blob.getData(), (int) blob.getSize());
+    };
+
+    HostedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr);
+    prepare (*plugin.instance);
+    report (plugin, "Violins", red, "Violins", red.toString());
+
+    type (plugin, "Violins 1st", typedColour);
+    report (plugin, "Violins", yellow, "Violins 1st", yellow.toString());     // the name repeats
+    type (plugin, "Violins 1st", typedColour);
+    const auto project = saved (plugin);
+    report (plugin, "Violas", yellow, "Violas", typedColour);                 // the colour repeats
+    report (plugin, "Violas", green, "Violas", green.toString());
+
+    // The project reopened: the host may report before or after the restore.
+    for (const bool reportFirst : { false, true })
+    {
+        SCOPED_TRACE (reportFirst ? "reported before the restore" : "restored first");
+        HostedPlugin reopened;
+        ASSERT_NE (reopened.instance, nullptr);
+        prepare (*reopened.instance);
+        if (reportFirst)
+            report (reopened, "Violins", red, "Violins", red.toString());
+        reopened.instance->setStateInformation (project.getData(), (int) project.getSize());
+        report (reopened, "Violins", green, "Violins 1st", green.toString());
+    }
 }

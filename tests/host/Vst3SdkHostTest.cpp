@@ -282,3 +282,97 @@ TEST (Vst3SdkHost, ProcessCallsAllocateNothingAfterTheFirstBlocks)
         EXPECT_EQ (counter.count(), 0u);
     }
 }
+
+// The host's bypass is the product's own "Bypass": one parameter carries the
+// flag and no second "Bypass" stands beside it; switching it glides into the
+// dry signal each output format gets (the input on the front pair, or the
+// input encoded at ±30° in ambisonics), never a cut to the raw input.
+TEST (Vst3SdkHost, HostBypassIsTheProductsOwnGlidingBypass)
+{
+    ParamID bypassId = (ParamID) -1;
+    {
+        SdkHostedPlugin plugin (builtModule());
+        ASSERT_TRUE (plugin.isLoaded());
+        int flagged = 0, titled = 0;
+        for (const auto& parameter : plugin.parameters())
+        {
+            if ((parameter.flags & ParameterInfo::kIsBypass) != 0)
+            {
+                ++flagged;
+                bypassId = parameter.id;
+                EXPECT_EQ (parameter.title, "Bypass");
+            }
+            titled += parameter.title == "Bypass" ? 1 : 0;
+        }
+        EXPECT_EQ (flagged, 1);
+        EXPECT_EQ (titled, 1);
+        EXPECT_EQ (bypassId, plugin.parameterId (ParameterTable[param::bypass].name));
+    }
+
+    struct Case { const char* name; SpeakerArrangement output; bool ambisonic; };
+    const Case cases[] = {
+        { "stereo", SpeakerArr::kStereo, false },
+        { "5.1", SpeakerArr::k51, false },
+        { "HOA3", SpeakerArr::kAmbi3rdOrderACN, true },
+    };
+    constexpr int block = 512;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SdkHostedPlugin plugin (builtModule());
+        ASSERT_EQ (plugin.setArrangements (SpeakerArr::kStereo, c.output), Steinberg::kResultTrue);
+        ASSERT_TRUE (plugin.start (48000.0, block));
+        const auto outputs = countSpeakers (c.output);
+        BlockBuffers buffers (2, outputs, block);
+        std::minstd_rand random (5);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+        // The same noise on both inputs; the source sounds first, then the
+        // host switches the bypass on and leaves it there.
+        std::vector<double> firstDeparture, settledDeparture;
+        double settledSide = 0.0, settledFront = 0.0;
+        for (int b = 0; b < 24; ++b)
+        {
+            std::generate (buffers.in[0].begin(), buffers.in[0].end(), [&] { return noise (random); });
+            buffers.in[1] = buffers.in[0];
+            std::vector<SdkHostedPlugin::ParameterChange> changes;
+            if (b == 8)
+                changes.emplace_back (bypassId, 1.0);
+            ASSERT_EQ (plugin.process (buffers.inputs, buffers.outputs, block, changes), Steinberg::kResultOk);
+            if (b != 8 && b != 23)
+                continue;
+
+            // How far the front pair stands from the input (stereo and
+            // speakers), over the first samples of the switch and at the end.
+            double departure = 0.0;
+            const int samples = b == 8 ? 16 : block;
+            for (int i = 0; i < samples; ++i)
+                departure = std::max (departure, (double) std::abs (buffers.out[0][(size_t) i] - buffers.in[0][(size_t) i]));
+            (b == 8 ? firstDeparture : settledDeparture).push_back (departure);
+
+            if (b == 23 && c.ambisonic)
+                for (int i = 0; i < block; ++i)
+                {
+                    settledSide = std::max (settledSide, (double) std::abs (buffers.out[1][(size_t) i]));
+                    settledFront = std::max (settledFront, (double) std::abs (buffers.out[3][(size_t) i]));
+                }
+            if (b == 23 && ! c.ambisonic)
+                for (int ch = 2; ch < outputs; ++ch)
+                    for (float x : buffers.out[(size_t) ch])
+                        EXPECT_NEAR (x, 0.0f, 1.0e-4f) << "channel " << ch;
+        }
+
+        if (c.ambisonic)
+        {
+            // Equal inputs at ±30° cancel on the side axis (ACN 1) and add on
+            // the front axis (ACN 3); the raw input there would do the opposite.
+            EXPECT_LT (settledSide, 1.0e-4);
+            EXPECT_GT (settledFront, 0.05);
+        }
+        else
+        {
+            EXPECT_GT (firstDeparture.front(), 0.01) << "a cut, not a glide";
+            EXPECT_LT (settledDeparture.front(), 1.0e-4);
+        }
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -287,6 +289,43 @@ TEST (InstanceRegistry, CallbacksMayReenterTheRegistry)
     registry.setParameter ("reentrant", 0, 0.0f, true);
     EXPECT_EQ (snapshotsSeen, 1);
     registry.unregisterInstance ("reentrant");
+}
+
+// Hosts answer a parameter or gesture call on threads of their own: while a
+// callback runs, another thread reaches the registry without waiting for it.
+TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
+{
+    auto& registry = InstanceRegistry::get();
+    std::atomic<float> values[kNumParameters];
+    std::atomic<float> peak { 0.0f };
+    ParameterPointers pointers;
+    for (size_t i = 0; i < pointers.size(); ++i)
+    {
+        values[i].store (ParameterTable[i].defaultValue);
+        pointers[i] = &values[i];
+    }
+
+    // Whether another thread got through the registry within a generous deadline.
+    const auto otherThreadGetsIn = [&registry]
+    {
+        auto other = std::async (std::launch::async, [&registry] { return registry.snapshotGroup (1).size(); });
+        return other.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    };
+
+    std::vector<std::string> reached;
+    registry.registerInstance ("host-calls-back", pointers, &peak,
+                               [&] (int, float) { reached.push_back (otherThreadGetsIn() ? "set" : "set blocked"); },
+                               [] { return std::string(); },
+                               [&] (int, bool starting)
+                               {
+                                   const auto call = starting ? std::string ("begin") : std::string ("end");
+                                   reached.push_back (otherThreadGetsIn() ? call : call + " blocked");
+                               });
+    registry.beginParameterGesture ("host-calls-back", param::x, true);
+    registry.setParameter ("host-calls-back", param::x, 0.1f, true);
+    registry.endParameterGesture ("host-calls-back", param::x);
+    registry.unregisterInstance ("host-calls-back");
+    EXPECT_EQ (reached, (std::vector<std::string> { "begin", "set", "end" }));
 }
 
 TEST (SoloWords, SilencingFollowsGroupAndSolo)
