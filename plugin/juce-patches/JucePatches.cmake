@@ -1,8 +1,9 @@
-# Our own small patches to JUCE's VST3 wrapper and audio file readers (the
-# *.patch files beside this one, applied in name order). The installed JUCE
-# stays untouched: at configure time the modules they change are copied into
-# the build folder and patched there, and the targets compile those copies. The
-# patches were written for one JUCE version; any other stops the configuration.
+# Our own small patches to JUCE's VST3 wrapper, audio file readers and Windows
+# window painting (the *.patch files beside this one, applied in name order).
+# The installed JUCE stays untouched: at configure time the modules they change
+# are copied into the build folder and patched there, and the targets compile
+# those copies. The patches were written for one JUCE version; any other stops
+# the configuration.
 
 set(VELMORA_JUCE_PATCHES_VERSION 7.0.5)
 
@@ -59,6 +60,7 @@ function(_velmora_make_patched_copy root)
     file(REMOVE_RECURSE "${root}")
     # Quoted includes resolve next to the file, so whole modules are copied.
     file(COPY "${JUCE_MODULES_DIR}/juce_audio_plugin_client" "${JUCE_MODULES_DIR}/juce_audio_formats"
+              "${JUCE_MODULES_DIR}/juce_gui_basics"
          DESTINATION "${root}")
     file(COPY "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h"
          DESTINATION "${root}/juce_audio_processors/format_types")
@@ -107,6 +109,19 @@ function(velmora_use_patched_audio_formats)
     _velmora_make_patched_copy("${root}")
     _velmora_compile_from_copy(juce_audio_formats juce_audio_formats "${root}")
     message(STATUS "Audio file readers: JUCE ${JUCE_VERSION} with our patches, compiled from ${root}")
+endfunction()
+
+# Makes everything with a window compile the patched window code; as above, the
+# module's header is unchanged. The patch touches Windows code only.
+function(velmora_use_patched_gui_basics)
+    _velmora_check_juce_version()
+    if(NOT TARGET juce_gui_basics)
+        message(FATAL_ERROR "JUCE's juce_gui_basics target is missing")
+    endif()
+    set(root "${CMAKE_BINARY_DIR}/juce-patched")
+    _velmora_make_patched_copy("${root}")
+    _velmora_compile_from_copy(juce_gui_basics juce_gui_basics "${root}")
+    message(STATUS "Window code: JUCE ${JUCE_VERSION} with our patches, compiled from ${root}")
 endfunction()
 
 # Makes the VST3 target of `plugin` compile the patched wrapper.
