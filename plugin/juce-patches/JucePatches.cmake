@@ -98,30 +98,18 @@ function(_velmora_compile_from_copy target module root)
     set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES ${patchedSources})
 endfunction()
 
-# Makes everything that reads audio files compile the patched readers; the
-# module's header is unchanged, so code built against it stays compatible.
-function(velmora_use_patched_audio_formats)
+# Makes every user of JUCE's `module` (the audio file readers, the window
+# code) compile it from the patched copy; the module's header is unchanged, so
+# code built against it stays compatible.
+function(velmora_use_patched_module module)
     _velmora_check_juce_version()
-    if(NOT TARGET juce_audio_formats)
-        message(FATAL_ERROR "JUCE's juce_audio_formats target is missing")
+    if(NOT TARGET ${module})
+        message(FATAL_ERROR "JUCE's ${module} target is missing")
     endif()
     set(root "${CMAKE_BINARY_DIR}/juce-patched")
     _velmora_make_patched_copy("${root}")
-    _velmora_compile_from_copy(juce_audio_formats juce_audio_formats "${root}")
-    message(STATUS "Audio file readers: JUCE ${JUCE_VERSION} with our patches, compiled from ${root}")
-endfunction()
-
-# Makes everything with a window compile the patched window code; as above, the
-# module's header is unchanged. The patch touches Windows code only.
-function(velmora_use_patched_gui_basics)
-    _velmora_check_juce_version()
-    if(NOT TARGET juce_gui_basics)
-        message(FATAL_ERROR "JUCE's juce_gui_basics target is missing")
-    endif()
-    set(root "${CMAKE_BINARY_DIR}/juce-patched")
-    _velmora_make_patched_copy("${root}")
-    _velmora_compile_from_copy(juce_gui_basics juce_gui_basics "${root}")
-    message(STATUS "Window code: JUCE ${JUCE_VERSION} with our patches, compiled from ${root}")
+    _velmora_compile_from_copy(${module} ${module} "${root}")
+    message(STATUS "${module}: JUCE ${JUCE_VERSION} with our patches, compiled from ${root}")
 endfunction()
 
 # Makes the VST3 target of `plugin` compile the patched wrapper.
