@@ -6,7 +6,28 @@
 // started without -noreset forgets the atoms when its last client leaves.
 #include <X11/Xlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+
+namespace
+{
+// The framework installs its X error handler only in a standalone program and
+// leaves a plug-in to its host's; a test program is the host here. Test
+// programs share one display, and asking about the focused window races with
+// the program that owns it closing it (BadWindow): as hosts do, that is
+// ignored. Any other error ends the program loudly, as Xlib's default would.
+int hostLikeErrorHandler (Display* display, XErrorEvent* event)
+{
+    if (event->error_code == BadWindow)
+        return 0;
+
+    char text[128] = {};
+    XGetErrorText (display, event->error_code, text, sizeof (text));
+    std::fprintf (stderr, "X error %s (request %d)\n", text, (int) event->request_code);
+    std::abort();
+}
+} // namespace
 
 namespace
 {
@@ -14,6 +35,8 @@ struct MakeWindowManagerAtoms
 {
     MakeWindowManagerAtoms()
     {
+        XSetErrorHandler (hostLikeErrorHandler);
+
         display = XOpenDisplay (nullptr);
         if (display == nullptr)
             return;
