@@ -1,6 +1,6 @@
 # make run   installs what is missing, builds and starts the standalone program
 # make test  installs what is missing, builds and runs every test with ctest
-# make windows  cross-builds the Windows deliverables into dist/ (zip)
+# make windows  installs what the cross-build needs and builds the Windows deliverables into dist/ (zip)
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 BUILD_TYPE ?= Release
@@ -8,7 +8,7 @@ STANDALONE := $(BUILD)/plugin/Velmora_artefacts/$(BUILD_TYPE)/Standalone/Velmora
 WINDOWS_BUILD := $(BUILD)-windows
 
 .PHONY: all deps configure build run test test-main test-asan test-tsan bench clean \
-        windows-deps windows-configure windows test-windows
+        windows-deps windows-test-deps windows-configure windows test-windows
 
 all: build
 
@@ -37,18 +37,22 @@ test-tsan: deps
 	@scripts/sanitizer-tests.sh $(BUILD)-tsan thread
 
 # Windows x86-64, cross-built with MinGW-w64 and tested under Wine.
-windows-deps: deps
+# Only what the cross-build itself needs; the tests add Wine and the display tools.
+windows-deps:
 	@scripts/install-windows-deps.sh
+
+windows-test-deps: deps
+	@scripts/install-windows-deps.sh --tests
 
 windows-configure: windows-deps
 	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=scripts/windows-x64-toolchain.cmake \
-	       -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=OFF > /dev/null
+	       -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=OFF
 
 windows: windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target velmora_windows_archive
 	@ls -l dist/*windows-x64.zip
 
-test-windows: windows-configure
+test-windows: windows-test-deps windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@scripts/run-tests.sh $(WINDOWS_BUILD)
 

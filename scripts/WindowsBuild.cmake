@@ -2,9 +2,9 @@
 # itself, GoogleTest, Wine to run its tests and the archive a user unpacks.
 #
 # zlib comes from Debian's MinGW package. libpng, libjpeg, FLAC, Ogg, Vorbis
-# and expat have none, so they are built here from the Debian 12 source packages (the
-# versions Debian ships, with Debian's patches), once per build folder and side
-# by side. GoogleTest is built from Debian's own copy of its sources.
+# and expat have none, so they are built here from Debian's source packages
+# (with Debian's patches), once per build folder and side by side. GoogleTest
+# is built from Debian's own copy of its sources.
 include(ExternalProject)
 
 set(velmora_third_party ${CMAKE_BINARY_DIR}/third-party)
@@ -22,10 +22,54 @@ set(velmora_tp_cache_args
     -DBUILD_SHARED_LIBS:BOOL=OFF
     -DBUILD_TESTING:BOOL=OFF)
 
-# velmora_debian_library(NAME PACKAGE VERSION [SOURCE_SUBDIR folder] [DEPENDS ...]
+# The source revisions linked, one line per library, for the archive.
+set(velmora_tp_sources_lines "")
+
+# Debian keeps only the newest revision of a source package per suite, so no
+# revision is written down: the newest one apt lists within the upstream
+# series the options below are written for is taken, at configure time. An
+# index may list a revision whose files the mirror does not serve (yet), so
+# the candidates are fetched newest first and the first that downloads wins.
+function(velmora_choose_debian_source name package series out_version)
+    set(cache ${velmora_third_party}/${name}/debian-sources)
+    execute_process(
+        COMMAND apt-cache showsrc ${package}
+        COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source-version.sh ${package} ${series}
+        RESULT_VARIABLE status
+        OUTPUT_VARIABLE candidates
+        ERROR_VARIABLE problem
+        OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT candidates)
+        message(FATAL_ERROR "No Debian source for ${name} (${package} ${series}.x):\n${problem}")
+    endif()
+    string(REPLACE "\n" ";" candidates "${candidates}")
+    foreach(version IN LISTS candidates)
+        execute_process(
+            COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh fetch ${package} ${version} ${cache}
+            RESULT_VARIABLE status
+            OUTPUT_QUIET
+            ERROR_VARIABLE problem
+            ERROR_STRIP_TRAILING_WHITESPACE)
+        if(status EQUAL 0)
+            message(STATUS "${name}: Debian source ${package} ${version}")
+            set(${out_version} ${version} PARENT_SCOPE)
+            return()
+        endif()
+        message(STATUS "${name}: skipped ${package} ${version}, which apt lists but could not fetch:\n${problem}")
+    endforeach()
+    list(JOIN candidates ", " tried)
+    message(FATAL_ERROR "None of the sources apt lists for ${name} downloads (${package} ${tried}); "
+                        "see the errors above, check the mirror and run apt-get update.")
+endfunction()
+
+# velmora_debian_library(NAME PACKAGE SERIES [SOURCE_SUBDIR folder] [DEPENDS ...]
 #                        [OPTIONS -D...] [AFTER_INSTALL command...])
-function(velmora_debian_library name package version)
+# SERIES is the upstream version prefix the options are written for (1.6 for 1.6.x).
+function(velmora_debian_library name package series)
     cmake_parse_arguments(ARG "" "SOURCE_SUBDIR" "DEPENDS;OPTIONS;AFTER_INSTALL" ${ARGN})
+    velmora_choose_debian_source(${name} ${package} ${series} version)
+    set(velmora_tp_sources_lines "${velmora_tp_sources_lines}${name}: Debian source package ${package} ${version}\n"
+        PARENT_SCOPE)
     ExternalProject_Add(third_party_${name}
         PREFIX ${velmora_third_party}/${name}
         SOURCE_DIR ${velmora_third_party}/${name}/source
@@ -43,27 +87,27 @@ function(velmora_debian_library name package version)
     endif()
 endfunction()
 
-velmora_debian_library(ogg libogg 1.3.5-3
+velmora_debian_library(ogg libogg 1.3
     OPTIONS -DINSTALL_DOCS:BOOL=OFF -DINSTALL_PKG_CONFIG_MODULE:BOOL=OFF)
 
-velmora_debian_library(vorbis libvorbis 1.3.7-1
+velmora_debian_library(vorbis libvorbis 1.3
     DEPENDS third_party_ogg
     OPTIONS -DOGG_INCLUDE_DIR:PATH=${velmora_tp_prefix}/include
             -DOGG_LIBRARY:FILEPATH=${velmora_tp_prefix}/lib/libogg.a)
 
-velmora_debian_library(flac flac 1.4.2+ds-2
+velmora_debian_library(flac flac 1.4
     OPTIONS -DBUILD_CXXLIBS:BOOL=OFF -DBUILD_PROGRAMS:BOOL=OFF -DBUILD_EXAMPLES:BOOL=OFF
             -DBUILD_DOCS:BOOL=OFF -DINSTALL_MANPAGES:BOOL=OFF -DWITH_OGG:BOOL=OFF
             -DWITH_STACK_PROTECTOR:BOOL=OFF -DWITH_FORTIFY_SOURCE:BOOL=OFF)
 
-velmora_debian_library(png libpng1.6 1.6.39-2+deb12u5
+velmora_debian_library(png libpng1.6 1.6
     OPTIONS -DPNG_SHARED:BOOL=OFF -DPNG_STATIC:BOOL=ON -DPNG_TESTS:BOOL=OFF
             -DPNG_EXECUTABLES:BOOL=OFF -DSKIP_INSTALL_PROGRAMS:BOOL=ON)
 
 # JUCE reads libjpeg with JPEG_INTERNALS defined, which includes jpegint.h,
 # and inside a namespace of its own that must declare "boolean" even though
 # windows.h declared it already; the type (unsigned char) is the same.
-velmora_debian_library(jpeg libjpeg-turbo 1:2.1.5-2
+velmora_debian_library(jpeg libjpeg-turbo 2.1
     OPTIONS -DENABLE_SHARED:BOOL=OFF -DENABLE_STATIC:BOOL=ON -DWITH_TURBOJPEG:BOOL=OFF
             -DWITH_SIMD:BOOL=OFF
     AFTER_INSTALL ${CMAKE_COMMAND} -E copy ${velmora_third_party}/jpeg/source/jpegint.h
@@ -73,7 +117,7 @@ velmora_debian_library(jpeg libjpeg-turbo 1:2.1.5-2
 # Without parameter entities (EXPAT_DTD), which our screen refuses anyway:
 # Debian's security patches test XML_DTD as a number, which expat's CMake
 # build defines empty.
-velmora_debian_library(expat expat 2.5.0-1+deb12u2 SOURCE_SUBDIR expat
+velmora_debian_library(expat expat 2.5 SOURCE_SUBDIR expat
     OPTIONS -DEXPAT_DTD:BOOL=OFF -DEXPAT_SHARED_LIBS:BOOL=OFF -DEXPAT_BUILD_TOOLS:BOOL=OFF -DEXPAT_BUILD_EXAMPLES:BOOL=OFF
             -DEXPAT_BUILD_TESTS:BOOL=OFF -DEXPAT_BUILD_DOCS:BOOL=OFF -DEXPAT_BUILD_PKGCONFIG:BOOL=OFF)
 
@@ -115,21 +159,37 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 set(VELMORA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${VELMORA_WINE_PREFIX})
 
-# The archive: the VST3 bundle, the program and a note on where they go.
+# The archive: the VST3 bundle, the program, a note on where they go and the
+# Debian source revisions of the libraries linked into both. The texts get
+# Windows line endings, which Notepad of older Windows needs; the binaries
+# lose their debug sections, of no use to a user.
 set(VELMORA_WINDOWS_ARCHIVE ${PROJECT_SOURCE_DIR}/dist/Velmora-${PROJECT_VERSION}-windows-x64.zip)
 set(velmora_archive_folder ${CMAKE_BINARY_DIR}/archive)
-set(velmora_install_note ${PROJECT_SOURCE_DIR}/plugin/Installing-on-Windows.txt)
+set(velmora_archive_texts ${CMAKE_BINARY_DIR}/archive-texts)
+configure_file(${PROJECT_SOURCE_DIR}/plugin/Installing-on-Windows.txt
+    ${velmora_archive_texts}/Installing-on-Windows.txt @ONLY NEWLINE_STYLE CRLF)
+file(CONFIGURE OUTPUT ${velmora_archive_texts}/Library-sources.txt NEWLINE_STYLE CRLF CONTENT
+"Velmora ${PROJECT_VERSION} links these libraries statically, each built from
+its Debian source package (with Debian's patches):
+
+${velmora_tp_sources_lines}zlib: Debian's MinGW package libz-mingw-w64-dev
+")
+message(STATUS "Windows libraries:\n${velmora_tp_sources_lines}")
+set(velmora_archive_bundle_dll ${velmora_archive_folder}/Velmora.vst3/Contents/x86_64-win/Velmora.vst3)
 add_custom_command(OUTPUT ${VELMORA_WINDOWS_ARCHIVE}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${velmora_archive_folder} ${VELMORA_WINDOWS_ARCHIVE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${velmora_archive_folder} ${PROJECT_SOURCE_DIR}/dist
     COMMAND ${CMAKE_COMMAND} -E copy_directory $<TARGET_FILE_DIR:Velmora_VST3>/../..
             ${velmora_archive_folder}/Velmora.vst3
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Velmora_Standalone> ${velmora_install_note}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Velmora_Standalone>
+            ${velmora_archive_texts}/Installing-on-Windows.txt ${velmora_archive_texts}/Library-sources.txt
             ${velmora_archive_folder}
+    COMMAND ${CMAKE_STRIP} --strip-debug ${velmora_archive_bundle_dll} ${velmora_archive_folder}/Velmora.exe
     COMMAND ${CMAKE_COMMAND} -E chdir ${velmora_archive_folder}
             ${CMAKE_COMMAND} -E tar cf ${VELMORA_WINDOWS_ARCHIVE} --format=zip
-            Velmora.vst3 Velmora.exe Installing-on-Windows.txt
+            Velmora.vst3 Velmora.exe Installing-on-Windows.txt Library-sources.txt
     DEPENDS Velmora_VST3 Velmora_Standalone $<TARGET_FILE:Velmora_VST3>
-            $<TARGET_FILE:Velmora_Standalone> ${velmora_install_note}
+            $<TARGET_FILE:Velmora_Standalone> ${velmora_archive_texts}/Installing-on-Windows.txt
+            ${velmora_archive_texts}/Library-sources.txt
     VERBATIM)
 add_custom_target(velmora_windows_archive ALL DEPENDS ${VELMORA_WINDOWS_ARCHIVE})

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Installs what the Windows cross-build and its Wine tests need, and gives apt
-# the deb-src lines (derived from the machine's own sources) that the
-# third-party libraries are built from. Runs apt only when something is missing.
+# Installs what the Windows cross-build needs, and with --tests also what its
+# Wine tests need, and gives apt the deb-src lines (derived from the machine's
+# own sources) that the third-party libraries are built from. Runs apt only
+# when something is missing.
 set -euo pipefail
 
+# JUCE's juceaide comes prebuilt in juce-modules-source and nothing else is
+# compiled for Linux, so no native compiler; googletest is the source that
+# the Windows test programs are built from.
 packages=(
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-    lld dpkg-dev unzip
-    wine wine64
-    xdotool imagemagick
+    cmake make ccache patch dpkg-dev
+    juce-modules-source googletest
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev lld
 )
+if [[ ${1:-} == --tests ]]; then
+    packages+=(wine wine64 xvfb xauth xdotool imagemagick unzip)
+fi
 
 sudo_cmd=()
 [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
