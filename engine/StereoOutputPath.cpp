@@ -36,7 +36,9 @@ void VelmoraProcessor::processStereoChunk (juce::AudioBuffer<float>& buffer, int
 
     // Heard only once the convolution has really taken a response over.
     const bool useIR = readParameter (param::useIR) > 0.5f;
-    const float irTarget = useIR && irLoaded && convolution.getCurrentIRSize() > 1 ? 1.0f : 0.0f;
+    const bool inUse = irLoaded && convolution.getCurrentIRSize() > 1;
+    irInUse.store (inUse, std::memory_order_release);
+    const float irTarget = useIR && inUse ? 1.0f : 0.0f;
 
     const float balance = room::mixModeFactor (block.mode) * juce::jlimit (0.0f, 1.0f, block.wet + block.globalWet);
     const float wetGain = block.invertWet > 0.5f ? -balance : balance;

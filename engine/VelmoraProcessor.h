@@ -82,6 +82,9 @@ public:
     int getNumQueuedImpulseResponses() const noexcept { return irQueue.getNumWaiting(); }
     // Whether a response was loaded into this instance (and stays loaded). Message thread only.
     bool hasLoadedImpulseResponse() const noexcept { return impulseResponseLoaded; }
+    // Whether the convolution has taken a response over, so that "Use imported
+    // IR" is heard: it builds the response in the background. Any thread.
+    bool isImpulseResponseInUse() const noexcept { return irInUse.load (std::memory_order_acquire); }
 
     const juce::String& getInstanceId() const noexcept { return instanceId; }
     int getRegistrySlot() const noexcept { return registrySlot; }
@@ -165,6 +168,7 @@ private:
     // partitions do (see bench/ConvolutionBench.cpp).
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 2048 } };
     bool irLoaded = false;
+    std::atomic<bool> irInUse { false }; // written by the audio thread
     bool impulseResponseLoaded = false; // message thread
     float irMix = 0.0f;
     std::array<DelayLine, 2> wetPredelay;

@@ -26,16 +26,13 @@ find "$HOME/.vst3" -exec touch -d '1 hour ago' {} +
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-# Ardour and its scanner now and then fail on a busy machine at a step that
-# works on its own: up to three attempts, a moment apart.
-attempt() {
+# Each step Ardour runs, once: a failure, a crash above all, is a fault to find.
+step() {
     local what=$1; shift
-    for try in 1 2 3; do
-        "$@" && return 0
-        echo "attempt $try of $what failed"
-        sleep 2
-    done
-    return 1
+    local status=0
+    "$@" || status=$?
+    ((status <= 128)) || echo "$what crashed with signal $(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128)))"
+    return "$status"
 }
 
 # Ardour keys its cache by the absolute bundle path.
@@ -43,12 +40,17 @@ scan() {
     VST3_PATH="$HOME/.vst3" LD_LIBRARY_PATH=/usr/lib/ardour7 \
         /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/Velmora.vst3"
 }
-attempt "the plug-in scan" scan || fail "the plug-in scan failed"
+step "the plug-in scan" scan || fail "the plug-in scan failed"
 
 export VELMORA_SESSION_DIR="$work/session" VELMORA_EXPORT_DIR="$work/export" VELMORA_SCRIPT_DIR="$here"
 
+# Passes Ardour's exit status on (124: it ran out of time).
 ardour_lua() {
-    timeout 180 ardour7-lua "$1" 2>&1 | grep -v -E "encoder is not available|Falling back" || true
+    local status=0
+    timeout 180 ardour7-lua "$1" >"$work/lua.log" 2>&1 || status=$?
+    grep -v -E "encoder is not available|Falling back" "$work/lua.log" || true
+    ((status == 0)) || echo "ardour7-lua $(basename "$1") exited with status $status"
+    return "$status"
 }
 
 # Prints RMS, neighbour similarity and the similarity at the response's echo
@@ -73,11 +75,11 @@ above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 run_create() {
     rm -rf "$VELMORA_SESSION_DIR" "$VELMORA_EXPORT_DIR"
     mkdir -p "$VELMORA_EXPORT_DIR"
-    ardour_lua "$here/create_session.lua"
+    ardour_lua "$here/create_session.lua" || return
     [[ -f "$VELMORA_EXPORT_DIR/render.wav" && -f "$VELMORA_SESSION_DIR/velmora.ardour" ]]
 }
 
-attempt "session creation" run_create || fail "no session or export"
+step "session creation" run_create || fail "no session or export"
 
 # The rendered room, not silence and not the dry input. The input is white
 # noise, whose neighbouring samples are unrelated; the room (air absorption,
@@ -96,11 +98,13 @@ cp -r "$VELMORA_SESSION_DIR" "$work/saved-session"
 export VELMORA_REOPEN_EXPORT=reopened
 run_reopen() {
     rm -f "$VELMORA_EXPORT_DIR/reopened.wav"
-    reopen_log=$(ardour_lua "$here/reopen_session.lua")
+    local status=0
+    reopen_log=$(ardour_lua "$here/reopen_session.lua") || status=$?
     echo "$reopen_log"
+    ((status == 0)) || return "$status"
     [[ -f "$VELMORA_EXPORT_DIR/reopened.wav" ]]
 }
-attempt "reopening" run_reopen || fail "reopened session did not export"
+step "reopening" run_reopen || fail "reopened session did not export"
 
 read -r _ balance _ use_ir _ < <(grep '^restored' <<< "$reopen_log") || fail "no restored parameters"
 read -r level similarity echo_ir < <(measure "$VELMORA_EXPORT_DIR/reopened.wav")
@@ -140,10 +144,18 @@ new_name=Violas
 run_rename() {
     rm -rf "$work/gui-session"
     cp -r "$work/saved-session" "$work/gui-session"
-    python3 "$here/open_editor_window.py" "$work/gui-session/velmora.ardour"
-    timeout 180 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$here/rename_in_editor.sh" "$work/gui-session" "$new_name"
+    python3 "$here/open_editor_window.py" "$work/gui-session/velmora.ardour" || return
+    local status=0
+    timeout 180 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$here/rename_in_editor.sh" "$work/gui-session" "$new_name" \
+        || status=$?
+    if ((status != 0)); then
+        echo "the GUI step exited with status $status; the end of Ardour's log:"
+        tail -n 30 "$work/ardour-gui.log" 2>/dev/null || true
+    fi
+    return "$status"
 }
-attempt "renaming in the editor" run_rename || fail "typing into the editor in Ardour's window did not rename the source"
+# Never retried: a lost click or key is a fault to find.
+run_rename || fail "typing into the editor in Ardour's window did not rename the source"
 echo "renamed by typing in Ardour's GUI: $new_name"
 
 echo "1 passed, 0 failed"

@@ -1,5 +1,6 @@
 -- Exports two seconds of the session as a WAV file named `name` into `folder`,
--- then leaves: Ardour may crash while closing a session after an export.
+-- then leaves without closing the session (Ardour may crash closing it after
+-- an export).
 function export_and_quit (session, name, folder)
     local export = session:simple_export ()
     export:set_name (name)
@@ -8,5 +9,8 @@ function export_and_quit (session, name, folder)
     assert (export:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV preset")
     assert (export:run_export (), "export failed")
     print ("exported")
+    -- exit() tears down Ardour's tempo map while the engine's process thread
+    -- still runs the session through it: stop that thread first.
+    assert (AudioEngine:stop (false) == 0, "the engine did not stop")
     os.exit (0)
 end

@@ -9,23 +9,27 @@ set -euo pipefail
 session=$1
 name=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# Pictures of the name box, kept beside the session (and Ardour's log).
+shots=$session/../shots
+mkdir -p "$shots"
 
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    sleep 1
+    gone() { for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && return 1; done; return 0; }
+    wait_for 5 gone || true
     for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 
-# Polls a command once a second for up to `seconds`.
+# Polls a command every 0.2 s until it succeeds or `seconds` have passed.
 wait_for() {
     local seconds=$1; shift
-    for _ in $(seq "$seconds"); do
-        "$@" && return 0
-        sleep 1
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < end)) || return 1
+        sleep 0.2
     done
-    return 1
 }
 
 # The window manager first: windows it finds already mapped behave otherwise.
@@ -48,24 +52,49 @@ editor_origin() {
 }
 has_editor_origin() { [[ -n "$(editor_origin)" ]]; }
 wait_for 30 has_editor_origin || { echo "the editor did not show its window"; exit 1; }
-sleep 2
 read -r x y < <(editor_origin)
 
-# Double click on the source name (design 1192, 137, 228 x 40), then type:
-# a wrong letter taken back with Backspace, and Return.
+# The source name's box (design 1192, 137, 228 x 40) as shown on the screen;
+# its left edge shows the text field's frame when the field is open, and the
+# window's background otherwise (the name starts 5 pixels in).
+shot() {
+    import -silent -window root -crop "228x40+$((x + 1192))+$((y + 137))" +repage "$shots/$1.png"
+    convert "$shots/$1.png" -crop 3x40+0+0 +repage "$shots/$1-edge.png"
+}
+differ() { [[ "$(compare -metric AE "$shots/$1.png" "$shots/$2.png" null: 2>&1 || true)" != 0 ]]; }
+# Drawn: not one flat colour, and the same in two pictures a moment apart.
+drawn() {
+    shot previous
+    sleep 0.3
+    shot name
+    [[ "$(identify -format '%k' "$shots/name.png")" -gt 1 ]] && ! differ previous name
+}
+wait_for 30 drawn || { echo "the editor did not draw the source name"; exit 1; }
+
+# Double click on the source name: the text field opens over it.
 xdotool mousemove --sync $((x + 1250)) $((y + 157))
 xdotool click --repeat 2 --delay 80 1
-sleep 1
+field_open() { shot field; differ name-edge field-edge; }
+wait_for 10 field_open || { echo "double-clicking the source name opened no text field"; exit 1; }
+
+# Typed once: a wrong letter taken back with Backspace, and Return; the field
+# closes on the new name.
 xdotool type --delay 60 "${name}x"
 xdotool key --delay 60 BackSpace Return
-sleep 1
+renamed() { shot renamed; ! differ name-edge renamed-edge && differ name renamed; }
+wait_for 10 renamed || { echo "the field did not close on a new name after typing"; exit 1; }
 
-# Save from Ardour's own window, until the saved session holds the name.
+# Save from Ardour's own window once, wait until the session file is written,
+# then look for the name in it.
 main=$(xdotool search --name ' - Ardour$' | head -n 1)
-saved() {
-    timeout 5 xdotool windowactivate --sync "$main" 2>/dev/null || true
-    xdotool key --clearmodifiers ctrl+s
-    sleep 2
-    python3 "$here/vst3_state.py" "$session/velmora.ardour" | grep -q "trackName=\"$name\""
-}
-wait_for 5 saved || { echo "the saved session does not hold the typed name"; exit 1; }
+[[ -n "$main" ]] || { echo "Ardour's main window is not there"; exit 1; }
+written() { stat -c '%i %s %.9Y' "$session/velmora.ardour"; }
+before=$(written)
+timeout 5 xdotool windowactivate --sync "$main" || echo "Ardour's window did not report being activated"
+xdotool key --clearmodifiers ctrl+s
+changed() { [[ "$(written)" != "$before" ]]; }
+wait_for 30 changed || { echo "Ardour did not save the session on Ctrl+S"; exit 1; }
+# Ardour writes a temporary file and renames it over the session: once renamed
+# it is complete.
+python3 "$here/vst3_state.py" "$session/velmora.ardour" | grep -q "trackName=\"$name\"" \
+    || { echo "the saved session does not hold the typed name"; exit 1; }

@@ -40,13 +40,17 @@ struct ImportedResponse : ::testing::Test
                                      [] (int, int i) { return i == 0 ? 1.0f : 0.0f; }));
         ASSERT_EQ (processor.loadImpulseResponse (file, enableUseIR), juce::String());
 
-        // The convolution prepares the response in the background; keep
-        // processing (and the reference in step) until it is surely in use.
-        for (int i = 0; i < 300; ++i)
+        // The convolution builds the response in the background and takes it
+        // over while processing: keep processing (the reference in step) until
+        // it is in use, then let its own 50 ms crossfade finish.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! processor.isImpulseResponseInUse())
         {
+            ASSERT_LT (std::chrono::steady_clock::now(), deadline) << "the convolution never took the response over";
             run (std::vector<float> (chunk, 0.0f), std::vector<float> (chunk, 0.0f));
-            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
+        run (std::vector<float> (38 * chunk, 0.0f), std::vector<float> (38 * chunk, 0.0f));
     }
 
     Run run (const std::vector<float>& left, const std::vector<float>& right)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <thread>
 
 using namespace velmora;
@@ -73,39 +75,90 @@ TEST (Vst3HostAllocation, ProcessCallsAllocateNothingAfterTheFirstBlocks)
         if (c.soloed)
             setRealValue (plugin, param::solo, 1.0f);
 
-        juce::AudioBuffer<float> buffer (plugin.getTotalNumOutputChannels(), 512);
-        juce::MidiBuffer midi;
-        auto fill = [&]
+        // With a response, a twin without one is fed the same blocks: the
+        // processing is deterministic, so the two differ only where the
+        // convolution is in use.
+        std::unique_ptr<HostedPlugin> twin;
+        if (c.withResponse)
         {
-            buffer.clear();
+            twin = std::make_unique<HostedPlugin>();
+            ASSERT_NE (twin->instance, nullptr);
+            ASSERT_TRUE (setLayout (*twin->instance, CS::stereo(), c.output));
+            prepare (*twin->instance);
+        }
+
+        juce::AudioBuffer<float> buffer (plugin.getTotalNumOutputChannels(), 512);
+        juce::AudioBuffer<float> twinBuffer (buffer.getNumChannels(), buffer.getNumSamples());
+        juce::MidiBuffer midi;
+        auto fill = [] (juce::AudioBuffer<float>& b)
+        {
+            b.clear();
             for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < b.getNumSamples(); ++i)
+                    b.setSample (ch, i, (float) ((i * 7 + ch * 3) % 13) / 13.0f - 0.5f);
+        };
+        auto differsFromTwin = [&]
+        {
+            fill (twinBuffer);
+            twin->instance->processBlock (twinBuffer, midi);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (ch, i, (float) ((i * 7 + ch * 3) % 13) / 13.0f - 0.5f);
+                    if (std::abs (buffer.getSample (ch, i) - twinBuffer.getSample (ch, i)) > 1.0e-4f)
+                        return true;
+            return false;
         };
 
-        // The first blocks take over the response; its engine is built in the background.
+        // The first blocks take over the response; the convolution builds it
+        // in the background and takes it over while processing.
         for (int b = 0; b < 8; ++b)
         {
-            fill();
+            fill (buffer);
             plugin.processBlock (buffer, midi);
             if (c.withResponse)
-                std::this_thread::sleep_for (std::chrono::milliseconds (40));
+                differsFromTwin();
+        }
+        if (c.withResponse)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+            for (bool inUse = false; ! inUse;)
+            {
+                ASSERT_LT (std::chrono::steady_clock::now(), deadline) << "the response never came into use";
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                fill (buffer);
+                plugin.processBlock (buffer, midi);
+                inUse = differsFromTwin();
+            }
         }
 
         std::size_t allocations = 0;
+        int blocksWithoutResponse = 0;
         for (int b = 0; b < 200; ++b)
         {
-            fill();
-            setRealValue (plugin, param::x, b % 2 == 0 ? -0.5f : 0.5f);
-            setRealValue (plugin, param::depth, b % 3 == 0 ? 0.2f : 0.6f);
-            setRealValue (plugin, param::fieldYaw, (float) (b % 90));
-            setRealValue (plugin, param::wet, b % 2 == 0 ? 0.3f : 0.5f);
+            auto setParameters = [b] (juce::AudioPluginInstance& p)
+            {
+                setRealValue (p, param::x, b % 2 == 0 ? -0.5f : 0.5f);
+                setRealValue (p, param::depth, b % 3 == 0 ? 0.2f : 0.6f);
+                setRealValue (p, param::fieldYaw, (float) (b % 90));
+                setRealValue (p, param::wet, b % 2 == 0 ? 0.3f : 0.5f);
+            };
+            fill (buffer);
+            setParameters (plugin);
 
-            ScopedAllocationCounter counter;
-            plugin.processBlock (buffer, midi);
-            allocations += counter.count();
+            {
+                ScopedAllocationCounter counter;
+                plugin.processBlock (buffer, midi);
+                allocations += counter.count();
+            }
+
+            if (c.withResponse)
+            {
+                setParameters (*twin->instance);
+                if (! differsFromTwin())
+                    ++blocksWithoutResponse;
+            }
         }
         EXPECT_EQ (allocations, 0u);
+        EXPECT_EQ (blocksWithoutResponse, 0) << "counted blocks sounded as if no response were loaded";
 
         if (c.withResponse)
         {

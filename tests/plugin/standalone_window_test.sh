@@ -9,34 +9,68 @@ prefix=$2
 program=$3
 screenshot=$4
 
+# Programs with a display run in a prefix of their own (see wine-run.sh), and
+# this test stops that prefix's server: CMake passes a prefix for this test alone.
+server_prefix=$prefix-display
+
+# Polls a command every 0.2 s until it succeeds or `seconds` have passed.
+wait_for()
+{
+    local seconds=$1; shift
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < end)) || return 1
+        sleep 0.2
+    done
+}
+
+# A first prefix takes Wine a minute or more: it is made before the program
+# starts, on a deadline of its own.
+VELMORA_WINE_DISPLAY=1 timeout 180 "$wine_run" "$prefix" cmd /c exit > /dev/null 2>&1 \
+    || { echo "Wine could not make or start the prefix $server_prefix"; exit 1; }
+
 VELMORA_WINE_DISPLAY=1 "$wine_run" "$prefix" "$program" > /dev/null 2>&1 &
 pid=$!
 finish()
 {
-    # Closing the window ends the program, as a user would.
-    [[ -n "${window:-}" ]] && xdotool key --window "$window" alt+F4 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.2; done
-    kill "$pid" 2>/dev/null || true
+    # The program (the process that owns the window, else the one started),
+    # then the prefix's server with whatever else runs in the prefix.
+    local program_pid=${window_pid:-$pid}
+    kill "$program_pid" 2>/dev/null || true
+    ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+    wait_for 10 ended || kill -9 "$program_pid" 2>/dev/null || true
+    WINEPREFIX=$server_prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$server_prefix timeout 30 wineserver -w 2>/dev/null || echo "the Wine server of $server_prefix did not stop"
 }
 trap finish EXIT
 
 window=
-for _ in $(seq 120); do
+find_window()
+{
     window=$(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null | head -n 1 || true)
-    [[ -n "$window" ]] && break
+    [[ -n "$window" ]] && return 0
     kill -0 "$pid" 2>/dev/null || { echo "the program ended before showing its window"; exit 1; }
-    sleep 0.5
-done
-[[ -n "$window" ]] || { echo "no window titled Velmora"; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$window")"
-echo "window $WIDTH x $HEIGHT at $X,$Y"
+    return 1
+}
+wait_for 60 find_window || { echo "no window titled Velmora within 60 s of the start"; exit 1; }
+window_pid=$(xdotool getwindowpid "$window" 2>/dev/null || true)
 
-# The editor (1440 x 900 at design size) fills the bottom of the window's
-# client area inside Wine's 4-pixel frame. Points in design pixels: the footer
-# and the left panel (the editor's painting), and the "Fit" button's face left
-# of its text (the look and feel's resting text-button fill).
-origin_x=$((X + 4))
-origin_y=$((Y + HEIGHT - 4 - 900))
+# The window's own geometry. The editor (1440 x 900 at design size) spans its
+# width between equal borders and ends one border above its bottom edge.
+geometry=$(xwininfo -id "$window")
+field() { awk -v key="$1" -F: '$1 ~ key { gsub (/ /, "", $2); print $2 }' <<< "$geometry"; }
+X=$(field 'Absolute upper-left X') Y=$(field 'Absolute upper-left Y')
+WIDTH=$(field '^ *Width') HEIGHT=$(field '^ *Height')
+border=$(((WIDTH - 1440) / 2))
+echo "window $WIDTH x $HEIGHT at $X,$Y (process ${window_pid:-unknown}), border $border"
+((WIDTH >= 1440 && (WIDTH - 1440) % 2 == 0 && HEIGHT >= 900 + 2 * border)) \
+    || { echo "the window cannot hold the 1440 x 900 editor between equal borders"; exit 1; }
+
+# Points in design pixels: the footer and the left panel (the editor's
+# painting), and the "Fit" button's face left of its text (the look and
+# feel's resting text-button fill).
+origin_x=$((X + border))
+origin_y=$((Y + HEIGHT - border - 900))
 check_points=(
     "footer     1080 880 164C4D"
     "left-panel  100 830 1C5552"
@@ -45,10 +79,12 @@ check_points=(
 
 pixel() { convert "$screenshot" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
 
-painted=false
-for attempt in $(seq 40); do
+failures=()
+painted()
+{
     import -window root "$screenshot"
     failures=()
+    local point name x y expected actual
     for point in "${check_points[@]}"; do
         read -r name x y expected <<< "$point"
         x=$((origin_x + x))
@@ -56,10 +92,9 @@ for attempt in $(seq 40); do
         actual=$(pixel "$x" "$y")
         [[ "$actual" == "$expected" ]] || failures+=("$name at $x,$y: $actual, expected $expected")
     done
-    [[ ${#failures[@]} -eq 0 ]] && { painted=true; break; }
-    sleep 0.5
-done
-$painted || { printf '%s\n' "${failures[@]}"; exit 1; }
+    [[ ${#failures[@]} -eq 0 ]]
+}
+wait_for 20 painted || { printf '%s\n' "${failures[@]}"; exit 1; }
 echo "editor painted in the theme's colours"
 
 # A first paint is not enough: Windows repaints follow the display's refresh.
@@ -87,24 +122,29 @@ differing()
 # before the picture the click is measured against.
 xdotool mousemove --sync $((origin_x + 415 + 48)) $((origin_y + 87 + 13))
 stage "$stage_before"
-still=false
-for attempt in $(seq 20); do
+# Still: the same in two pictures half a second apart.
+still()
+{
     sleep 0.5
     stage "$stage_now"
-    [[ "$(differing "$stage_before" "$stage_now")" == 0 ]] && { still=true; break; }
+    [[ "$(differing "$stage_before" "$stage_now")" == 0 ]] && return 0
     cp "$stage_now" "$stage_before"
-done
-$still || { echo "the stage kept changing before the click"; exit 1; }
+    return 1
+}
+wait_for 10 still || { echo "the stage kept changing before the click"; exit 1; }
 
 xdotool click 1
 # Top view redraws most of the stage; a hover mark or a caption is far less.
 needed=$((884 * 686 / 5))
 changed=0
-for attempt in $(seq 20); do
-    sleep 0.5
+redrawn()
+{
     stage "$stage_now"
     changed=$(differing "$stage_before" "$stage_now")
-    (( changed >= needed )) && { echo "the stage changed after the click ($changed pixels)"; exit 0; }
-done
-echo "the stage did not change in 20 screenshots after the click on Top view: $changed of $((884 * 686)) pixels differ, $needed needed"
-exit 1
+    (( changed >= needed ))
+}
+wait_for 10 redrawn || {
+    echo "the stage did not change within 10 s of the click on Top view: $changed of $((884 * 686)) pixels differ, $needed needed"
+    exit 1
+}
+echo "the stage changed after the click ($changed pixels)"
