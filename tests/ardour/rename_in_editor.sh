@@ -22,15 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls a command every 0.2 s until it succeeds or `seconds` have passed.
-wait_for() {
-    local seconds=$1; shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < end)) || return 1
-        sleep 0.2
-    done
-}
+source "$here/../support/wait_for.sh"
 
 # The window manager first: windows it finds already mapped behave otherwise.
 openbox >/dev/null 2>&1 &

@@ -13,16 +13,7 @@ screenshot=$4
 # this test stops that prefix's server: CMake passes a prefix for this test alone.
 server_prefix=$prefix-display
 
-# Polls a command every 0.2 s until it succeeds or `seconds` have passed.
-wait_for()
-{
-    local seconds=$1; shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < end)) || return 1
-        sleep 0.2
-    done
-}
+source "$(dirname "$0")/../support/wait_for.sh"
 
 # A first prefix takes Wine a minute or more: it is made before the program
 # starts, on a deadline of its own.

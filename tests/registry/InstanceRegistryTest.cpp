@@ -270,20 +270,33 @@ TEST (InstanceRegistry, NonFiniteGroupCountsAsDefaultGroup)
     EXPECT_EQ (InstanceRegistry::get().snapshotGroup (1).size(), 1u);
 }
 
-TEST (InstanceRegistry, CallbacksMayReenterTheRegistry)
+namespace
 {
-    auto& registry = InstanceRegistry::get();
+// Parameter values and a peak for an instance registered by the test itself.
+struct HandMadeInstance
+{
+    HandMadeInstance()
+    {
+        for (size_t i = 0; i < pointers.size(); ++i)
+        {
+            values[i].store (ParameterTable[i].defaultValue);
+            pointers[i] = &values[i];
+        }
+    }
+
     std::atomic<float> values[kNumParameters];
     std::atomic<float> peak { 0.0f };
     ParameterPointers pointers;
-    for (size_t i = 0; i < pointers.size(); ++i)
-    {
-        values[i].store (ParameterTable[i].defaultValue);
-        pointers[i] = &values[i];
-    }
+};
+} // namespace
+
+TEST (InstanceRegistry, CallbacksMayReenterTheRegistry)
+{
+    auto& registry = InstanceRegistry::get();
+    HandMadeInstance instance;
 
     int snapshotsSeen = -1;
-    registry.registerInstance ("reentrant", pointers, &peak,
+    registry.registerInstance ("reentrant", instance.pointers, &instance.peak,
                                [&] (int, float) { snapshotsSeen = (int) registry.snapshotGroup (1).size(); },
                                [] { return std::string(); });
     registry.setParameter ("reentrant", 0, 0.0f, true);
@@ -296,14 +309,7 @@ TEST (InstanceRegistry, CallbacksMayReenterTheRegistry)
 TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
 {
     auto& registry = InstanceRegistry::get();
-    std::atomic<float> values[kNumParameters];
-    std::atomic<float> peak { 0.0f };
-    ParameterPointers pointers;
-    for (size_t i = 0; i < pointers.size(); ++i)
-    {
-        values[i].store (ParameterTable[i].defaultValue);
-        pointers[i] = &values[i];
-    }
+    HandMadeInstance instance;
 
     // Whether another thread got through the registry within a generous deadline.
     const auto otherThreadGetsIn = [&registry]
@@ -313,7 +319,7 @@ TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
     };
 
     std::vector<std::string> reached;
-    registry.registerInstance ("host-calls-back", pointers, &peak,
+    registry.registerInstance ("host-calls-back", instance.pointers, &instance.peak,
                                [&] (int, float) { reached.push_back (otherThreadGetsIn() ? "set" : "set blocked"); },
                                [] { return std::string(); },
                                [&] (int, bool starting)
