@@ -37,7 +37,7 @@ void rememberFolder (VelmoraEditor::FileKind kind, const juce::File& chosen)
 // A preset file comes from anywhere: its text goes to the processor in the
 // container a host's state comes in, so it passes exactly the same checks and
 // is never parsed and written back here (the framework's writer crashes on
-// some documents its parser accepts). Empty when the file cannot be a preset.
+// some documents its parser accepts). Empty when the file cannot be read.
 juce::MemoryBlock readPresetAsStateBlob (const juce::File& file)
 {
     // Room for a byte-order mark in front of the longest text we parse.
@@ -56,10 +56,7 @@ juce::MemoryBlock readPresetAsStateBlob (const juce::File& file)
         textSize -= 3;
     }
 
-    auto blob = wrapStateText (text, textSize);
-    if (! readStateBlob (blob.getData(), (int) blob.getSize()).isValid())
-        return {};
-    return blob;
+    return wrapStateText (text, textSize);
 }
 
 // Writes the instance's whole state; a failure is shown, never passed over.
@@ -182,7 +179,8 @@ void VelmoraEditor::readTrackPreset (const juce::Component::SafePointer<juce::Co
     const auto liveSelection = editor->liveView ? editor->stageTree.getChild (editor->selectedRow)["id"].toString()
                                                 : juce::String();
 
-    editor->processor.setStateInformation (state.getData(), (int) state.getSize());
+    if (! editor->processor.restoreState (state.getData(), (int) state.getSize()))
+        return;
 
     editor->loadStageLayout();
     if (! editor->liveView)

@@ -5,6 +5,11 @@
 namespace velmora
 {
 
+juce::NormalisableRange<float> parameterRange (const ParameterSpec& spec)
+{
+    return { spec.minimum, spec.maximum, spec.step, 1.0f, false };
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -14,7 +19,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         layout.add (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { spec.id, 1 },
             spec.name,
-            juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, 1.0f, false),
+            parameterRange (spec),
             spec.defaultValue));
     }
 

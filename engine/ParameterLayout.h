@@ -5,6 +5,11 @@
 namespace velmora
 {
 
+struct ParameterSpec;
+
+// The range a parameter is made with, steps included.
+juce::NormalisableRange<float> parameterRange (const ParameterSpec& spec);
+
 // The 38 parameters in table order, so the framework's index equals the table index.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

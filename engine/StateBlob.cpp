@@ -1,5 +1,6 @@
 #include "StateBlob.h"
 
+#include "ParameterLayout.h"
 #include "ParameterTable.h"
 #include "UntrustedXml.h"
 #include "registry/InstanceRegistry.h"
@@ -87,9 +88,8 @@ void keepParameterValuesLegal (juce::ValueTree& state)
             continue;
         }
 
-        // The same range the parameter is made with, and the same round trip.
-        const auto& spec = ParameterTable[(size_t) index];
-        const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, spec.step, 1.0f, false);
+        // The range the parameter is made with, and the same round trip.
+        const auto range = parameterRange (ParameterTable[(size_t) index]);
         const auto legal = range.snapToLegalValue (
             range.convertFrom0to1 (range.convertTo0to1 (range.snapToLegalValue ((float) number))));
         if ((double) legal != number)

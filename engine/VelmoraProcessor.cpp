@@ -192,9 +192,14 @@ void VelmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool VelmoraProcessor::restoreState (const void* data, int sizeInBytes)
+{
     auto restored = readStateBlob (data, sizeInBytes);
     if (! restored.isValid())
-        return;
+        return false;
 
     parameters.replaceState (restored);
 
@@ -222,6 +227,7 @@ void VelmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
                        && loadImpulseResponse (juce::File (path), false).isEmpty();
     if (! reloaded)
         setParameterByIndex (param::useIR, 0.0f);
+    return true;
 }
 
 } // namespace velmora

@@ -52,6 +52,8 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The same, telling whether the blob was taken (a refused one changes nothing).
+    bool restoreState (const void* data, int sizeInBytes);
 
     // Applies only what differs from the host's previous report: hosts repeat
     // their track's name and colour often, and a repeat must not undo a name
