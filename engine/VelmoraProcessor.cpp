@@ -56,13 +56,15 @@ VelmoraProcessor::VelmoraProcessor()
 
 VelmoraProcessor::~VelmoraProcessor()
 {
+    // First: this waits for calls into the instance running on other threads
+    // and keeps new ones out, so no gesture opens after the loop below.
+    InstanceRegistry::get().unregisterInstance (instanceId.toStdString());
+
     // A gesture still held (an editor's drag reaching this instance) closes
     // with it, so that the host never keeps one open.
     for (int index = 0; index < kNumParameters; ++index)
         while (heldGestures[(size_t) index].load() > 0)
             endParameterGesture (index);
-
-    InstanceRegistry::get().unregisterInstance (instanceId.toStdString());
 }
 
 juce::AudioProcessorEditor* VelmoraProcessor::createEditor()

@@ -46,21 +46,29 @@ int InstanceRegistry::registerInstance (const std::string& id,
     entry.slot = slot;
     entry.artwork = -1;
     entry.changeGestureCallback = std::move (changeGestureCallback);
+    entry.calls = std::make_shared<CallGate>();
     entries.push_back (std::move (entry));
     return slot;
 }
 
 void InstanceRegistry::unregisterInstance (const std::string& id)
 {
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
+    std::shared_ptr<CallGate> calls;
+    {
+        const std::lock_guard<std::recursive_mutex> lock (mutex);
 
-    const auto it = std::find_if (entries.begin(), entries.end(),
-                                  [&] (const RegistryEntry& e) { return e.id == id; });
-    if (it == entries.end())
-        return;
+        const auto it = std::find_if (entries.begin(), entries.end(),
+                                      [&] (const RegistryEntry& e) { return e.id == id; });
+        if (it == entries.end())
+            return;
 
-    slotWords[(size_t) it->slot].store (0);
-    entries.erase (it);
+        slotWords[(size_t) it->slot].store (0);
+        calls = it->calls;
+        entries.erase (it);
+    }
+
+    // Outside the lock: a running callback may need it to finish.
+    calls->close();
 }
 
 void InstanceRegistry::setTrackNameAndColour (const std::string& id, const std::string& name, std::uint32_t colour)
@@ -143,6 +151,25 @@ void InstanceRegistry::forTargetAndGroup (const std::string& id, bool propagate,
     }
 }
 
+namespace
+{
+// A callback copied out under the mutex, to be called after it through its
+// instance's gate: an instance unregistered meanwhile is not called.
+template <typename Callback>
+struct GatedCall
+{
+    std::shared_ptr<CallGate> gate;
+    Callback callback;
+
+    template <typename... Args>
+    void operator() (Args... args) const
+    {
+        if (callback)
+            gate->callThrough ([&] { callback (args...); });
+    }
+};
+} // namespace
+
 // The callbacks reach hosts, which may call back in from other threads: they
 // are collected under the mutex and called after it.
 void InstanceRegistry::setParameter (const std::string& id, std::uint32_t index, float value, bool propagate)
@@ -150,14 +177,16 @@ void InstanceRegistry::setParameter (const std::string& id, std::uint32_t index,
     if (index >= (std::uint32_t) kNumParameters)
         return;
 
-    std::vector<SetParameterCallback> calls;
+    std::vector<GatedCall<SetParameterCallback>> calls;
     {
         const std::lock_guard<std::recursive_mutex> lock (mutex);
-        forTargetAndGroup (id, propagate, [&] (const RegistryEntry& entry) { calls.push_back (entry.setParameterCallback); });
+        forTargetAndGroup (id, propagate, [&] (const RegistryEntry& entry)
+        {
+            calls.push_back ({ entry.calls, entry.setParameterCallback });
+        });
     }
-    for (const auto& callback : calls)
-        if (callback)
-            callback ((int) index, value);
+    for (const auto& call : calls)
+        call ((int) index, value);
 }
 
 std::vector<std::string> InstanceRegistry::beginParameterGesture (const std::string& id, std::uint32_t index, bool propagate)
@@ -166,18 +195,17 @@ std::vector<std::string> InstanceRegistry::beginParameterGesture (const std::str
     if (index >= (std::uint32_t) kNumParameters)
         return reached;
 
-    std::vector<ChangeGestureCallback> calls;
+    std::vector<GatedCall<ChangeGestureCallback>> calls;
     {
         const std::lock_guard<std::recursive_mutex> lock (mutex);
         forTargetAndGroup (id, propagate, [&] (const RegistryEntry& entry)
         {
             reached.push_back (entry.id);
-            calls.push_back (entry.changeGestureCallback);
+            calls.push_back ({ entry.calls, entry.changeGestureCallback });
         });
     }
-    for (const auto& callback : calls)
-        if (callback)
-            callback ((int) index, true);
+    for (const auto& call : calls)
+        call ((int) index, true);
     return reached;
 }
 
@@ -186,14 +214,13 @@ void InstanceRegistry::endParameterGesture (const std::string& id, std::uint32_t
     if (index >= (std::uint32_t) kNumParameters)
         return;
 
-    ChangeGestureCallback callback;
+    GatedCall<ChangeGestureCallback> call;
     {
         const std::lock_guard<std::recursive_mutex> lock (mutex);
         if (auto* entry = find (id))
-            callback = entry->changeGestureCallback;
+            call = { entry->calls, entry->changeGestureCallback };
     }
-    if (callback)
-        callback ((int) index, false);
+    call ((int) index, false);
 }
 
 RegistryEntry* InstanceRegistry::find (const std::string& id)

@@ -27,6 +27,9 @@ public:
                           DescribeOutputCallback describeOutputCallback,
                           ChangeGestureCallback changeGestureCallback = {});
 
+    // Returns once no callback into the instance runs on another thread, and
+    // starts none after it began, so the instance may be freed next. A callback
+    // into the instance may call it on its own thread.
     void unregisterInstance (const std::string& id);
     void setTrackNameAndColour (const std::string& id, const std::string& name, std::uint32_t colour);
     void setTrackName (const std::string& id, const std::string& name); // an empty name changes nothing

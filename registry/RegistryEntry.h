@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "CallGate.h"
 #include "engine/ParameterTable.h"
 
 namespace velmora
@@ -20,7 +22,8 @@ using DescribeOutputCallback = std::function<std::string()>;
 using ChangeGestureCallback = std::function<void (int index, bool starting)>;
 
 // One live instance as the registry knows it. The pointers point into the
-// instance, which unregisters before it destroys what they point to.
+// instance, which unregisters before it destroys what they point to; the
+// callbacks run through calls, which unregistering closes.
 struct RegistryEntry
 {
     std::string id;
@@ -33,6 +36,7 @@ struct RegistryEntry
     int slot = -1;
     int artwork = -1;
     ChangeGestureCallback changeGestureCallback;
+    std::shared_ptr<CallGate> calls;
 };
 
 } // namespace velmora

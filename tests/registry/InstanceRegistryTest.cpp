@@ -1,14 +1,19 @@
 #include "registry/InstanceRegistry.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 using namespace velmora;
+using velmora::test::finishWithin;
 
 namespace
 {
@@ -288,20 +293,238 @@ struct HandMadeInstance
     std::atomic<float> peak { 0.0f };
     ParameterPointers pointers;
 };
-} // namespace
 
-TEST (InstanceRegistry, CallbacksMayReenterTheRegistry)
+// Registered with one callback for both parameter and gesture calls, which
+// the test supplies; unregistered when it goes, unless it went already.
+struct HandMadeRegistration
+{
+    HandMadeRegistration (std::string idIn, std::function<void()> onCall)
+        : id (std::move (idIn)), call (std::move (onCall))
+    {
+        InstanceRegistry::get().registerInstance (id, instance.pointers, &instance.peak,
+                                                  [this] (int, float) { call(); },
+                                                  [] { return std::string(); },
+                                                  [this] (int, bool) { call(); });
+    }
+
+    ~HandMadeRegistration() { InstanceRegistry::get().unregisterInstance (id); }
+
+    std::string id;
+    std::function<void()> call;
+    HandMadeInstance instance;
+};
+
+// One way from one thread to others, waited for with a deadline.
+class Signal
+{
+public:
+    void raise()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            raised = true;
+        }
+        changed.notify_all();
+    }
+
+    bool waitFor (std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        return changed.wait_for (lock, limit, [this] { return raised; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool raised = false;
+};
+
+// Generous for the sanitizer builds and Wine: a step that is due takes far less.
+constexpr std::chrono::milliseconds kDeadline { 10000 };
+
+// Once unregistering has nothing left to do but return, it gets this long to
+// show that it returns early.
+constexpr std::chrono::milliseconds kGrace { 300 };
+
+// A whole case of threads; a hang ends the test program, naming the case.
+constexpr std::chrono::seconds kCaseLimit { 30 };
+
+bool isRegistered (const std::string& id)
+{
+    for (const auto& info : InstanceRegistry::get().snapshotGroup (1))
+        if (info.id == id)
+            return true;
+    return false;
+}
+
+// Unregistering has begun once the entry has left the registry.
+bool waitUntilUnregistering (const std::string& id)
+{
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (isRegistered (id))
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The three kinds of call the registry makes into an instance.
+enum class RegistryCall { setParameter, beginGesture, endGesture };
+
+const char* nameOf (RegistryCall call)
+{
+    return call == RegistryCall::setParameter ? "setParameter" : call == RegistryCall::beginGesture ? "begin gesture" : "end gesture";
+}
+
+void makeCall (RegistryCall call, const std::string& id, bool propagate = false)
 {
     auto& registry = InstanceRegistry::get();
-    HandMadeInstance instance;
+    if (call == RegistryCall::setParameter)
+        registry.setParameter (id, param::x, 0.1f, propagate);
+    else if (call == RegistryCall::beginGesture)
+        registry.beginParameterGesture (id, param::x, propagate);
+    else
+        registry.endParameterGesture (id, param::x);
+}
 
-    int snapshotsSeen = -1;
-    registry.registerInstance ("reentrant", instance.pointers, &instance.peak,
-                               [&] (int, float) { snapshotsSeen = (int) registry.snapshotGroup (1).size(); },
-                               [] { return std::string(); });
-    registry.setParameter ("reentrant", 0, 0.0f, true);
-    EXPECT_EQ (snapshotsSeen, 1);
-    registry.unregisterInstance ("reentrant");
+constexpr RegistryCall allCalls[] { RegistryCall::setParameter, RegistryCall::beginGesture, RegistryCall::endGesture };
+} // namespace
+
+// A host that destroys an instance on its own thread while the editor's
+// thread is inside a call into it must not free the instance under that call.
+TEST (InstanceRegistry, UnregisteringWaitsForACallRunningOnAnotherThread)
+{
+    for (const auto call : allCalls)
+    {
+        SCOPED_TRACE (nameOf (call));
+        finishWithin (kCaseLimit, nameOf (call), [&]
+        {
+            // "freed" stands for the host freeing the instance once
+            // unregistering returned; the memory itself stays, so a fault
+            // shows as a failed check rather than a crash.
+            std::atomic<bool> freed { false }, calledWhileFreed { false };
+            Signal entered, release, unregistered;
+            HandMadeRegistration registration ("slow-call", [&]
+            {
+                entered.raise();
+                release.waitFor (kDeadline);
+                calledWhileFreed = calledWhileFreed || freed;
+            });
+            const auto id = registration.id;
+
+            std::thread editorThread ([&] { makeCall (call, id); });
+            EXPECT_TRUE (entered.waitFor (kDeadline));
+
+            std::thread hostThread ([&]
+            {
+                InstanceRegistry::get().unregisterInstance (id);
+                freed = true;
+                unregistered.raise();
+            });
+            EXPECT_TRUE (waitUntilUnregistering (id));
+            EXPECT_FALSE (unregistered.waitFor (kGrace)) << "unregistering returned while a call into the instance ran";
+
+            release.raise();
+            EXPECT_TRUE (unregistered.waitFor (kDeadline));
+            editorThread.join();
+            hostThread.join();
+            EXPECT_FALSE (calledWhileFreed);
+        });
+    }
+}
+
+// A call already on its way (one parameter set for a whole group) does not
+// reach an instance whose unregistering began before the call got to it.
+TEST (InstanceRegistry, NoCallStartsOnceUnregisteringHasBegun)
+{
+    for (const auto call : { RegistryCall::setParameter, RegistryCall::beginGesture })
+    {
+        SCOPED_TRACE (nameOf (call));
+        finishWithin (kCaseLimit, nameOf (call), [&]
+        {
+            Signal entered, release;
+            std::atomic<bool> freed { false }, calledWhileFreed { false };
+            HandMadeRegistration first ("first-of-group", [&]
+            {
+                entered.raise();
+                release.waitFor (kDeadline);
+            });
+            HandMadeRegistration second ("second-of-group", [&] { calledWhileFreed = calledWhileFreed || freed; });
+
+            std::thread editorThread ([&] { makeCall (call, first.id, true); });
+            EXPECT_TRUE (entered.waitFor (kDeadline));
+
+            // Nothing runs in the second instance yet: unregistering it returns at once.
+            std::thread hostThread ([&]
+            {
+                InstanceRegistry::get().unregisterInstance (second.id);
+                freed = true;
+            });
+            hostThread.join();
+
+            release.raise();
+            editorThread.join();
+            EXPECT_FALSE (calledWhileFreed);
+        });
+    }
+}
+
+// A callback may re-enter the registry, unregister its own instance or
+// destroy it, on its own thread, while the registry call that reached it is
+// still on the stack.
+TEST (InstanceRegistry, ACallbackMayReenterOrEndItsOwnInstance)
+{
+    enum class Action { reenter, unregister, destroy };
+    struct Case { const char* what; Action action; };
+    const Case cases[] {
+        { "re-enters", Action::reenter },
+        { "unregisters itself", Action::unregister },
+        { "destroys itself", Action::destroy },
+    };
+    auto& registry = InstanceRegistry::get();
+    for (const auto& c : cases)
+    {
+        for (const auto call : allCalls)
+        {
+            const auto what = std::string (c.what) + ", " + nameOf (call);
+            SCOPED_TRACE (what);
+            finishWithin (kCaseLimit, what, [&]
+            {
+                int calls = 0;
+                std::size_t snapshotSize = 0;
+                std::unique_ptr<HandMadeRegistration> registration;
+                registration = std::make_unique<HandMadeRegistration> ("self-ending", [&]
+                {
+                    if (++calls > 1)
+                        return;
+                    if (c.action == Action::reenter)
+                    {
+                        snapshotSize = registry.snapshotGroup (1).size();
+                        makeCall (call, "self-ending");
+                    }
+                    else if (c.action == Action::unregister)
+                        registry.unregisterInstance ("self-ending");
+                    else
+                        registration.reset();
+                });
+
+                makeCall (call, "self-ending");
+                if (c.action == Action::reenter)
+                {
+                    EXPECT_EQ (calls, 2);
+                    EXPECT_EQ (snapshotSize, 1u);
+                    return;
+                }
+
+                // Gone for good: nothing reaches it any more.
+                EXPECT_FALSE (isRegistered ("self-ending"));
+                makeCall (call, "self-ending");
+                EXPECT_EQ (calls, 1);
+            });
+        }
+    }
 }
 
 // Hosts answer a parameter or gesture call on threads of their own: while a
@@ -309,16 +532,24 @@ TEST (InstanceRegistry, CallbacksMayReenterTheRegistry)
 TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
 {
     auto& registry = InstanceRegistry::get();
-    HandMadeInstance instance;
 
-    // Whether another thread got through the registry within a generous deadline.
-    const auto otherThreadGetsIn = [&registry]
+    // Whether another thread got through the registry within the deadline.
+    // The thread is joined after the registry call, so a lock held around
+    // the callback makes this case fail rather than wait for itself.
+    std::vector<std::thread> others;
+    const auto otherThreadGetsIn = [&]
     {
-        auto other = std::async (std::launch::async, [&registry] { return registry.snapshotGroup (1).size(); });
-        return other.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+        auto done = std::make_shared<Signal>();
+        others.emplace_back ([&registry, done]
+        {
+            registry.snapshotGroup (1);
+            done->raise();
+        });
+        return done->waitFor (kDeadline / 2);
     };
 
     std::vector<std::string> reached;
+    HandMadeInstance instance;
     registry.registerInstance ("host-calls-back", instance.pointers, &instance.peak,
                                [&] (int, float) { reached.push_back (otherThreadGetsIn() ? "set" : "set blocked"); },
                                [] { return std::string(); },
@@ -327,9 +558,14 @@ TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
                                    const auto call = starting ? std::string ("begin") : std::string ("end");
                                    reached.push_back (otherThreadGetsIn() ? call : call + " blocked");
                                });
-    registry.beginParameterGesture ("host-calls-back", param::x, true);
-    registry.setParameter ("host-calls-back", param::x, 0.1f, true);
-    registry.endParameterGesture ("host-calls-back", param::x);
+    finishWithin (kCaseLimit, "callbacks outside the lock", [&]
+    {
+        registry.beginParameterGesture ("host-calls-back", param::x, true);
+        registry.setParameter ("host-calls-back", param::x, 0.1f, true);
+        registry.endParameterGesture ("host-calls-back", param::x);
+        for (auto& thread : others)
+            thread.join();
+    });
     registry.unregisterInstance ("host-calls-back");
     EXPECT_EQ (reached, (std::vector<std::string> { "begin", "set", "end" }));
 }
