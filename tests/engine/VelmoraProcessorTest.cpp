@@ -66,6 +66,31 @@ TEST (VelmoraProcessor, FrameworkSnapsSteppedAndClampsOutOfRangeValues)
     }
 }
 
+// Hosts learn a parameter's steps from these: a stepped row has one value per
+// step of its range ("Bypass" two, "profile" five, "group" sixteen), a
+// continuous one stays continuous.
+TEST (VelmoraProcessor, SteppedRowsReportTheirStepsToHosts)
+{
+    VelmoraProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), kNumParameters);
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        const auto& spec = ParameterTable[(size_t) i];
+        SCOPED_TRACE (spec.id);
+        EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (params[i]), nullptr);
+        EXPECT_EQ (params[i]->isDiscrete(), spec.step > 0.0f);
+        if (spec.step > 0.0f)
+            EXPECT_EQ (params[i]->getNumSteps(), (int) std::lround ((spec.maximum - spec.minimum) / spec.step) + 1);
+        else
+            EXPECT_EQ (params[i]->getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
+    }
+    EXPECT_EQ (params[param::bypass]->getNumSteps(), 2);
+    EXPECT_EQ (params[param::profile]->getNumSteps(), 5);
+    EXPECT_EQ (params[param::mode]->getNumSteps(), 3);
+    EXPECT_EQ (params[param::group]->getNumSteps(), 16);
+}
+
 TEST (VelmoraProcessor, SetParameterByIndexIsOneHostGesturePerCall)
 {
     struct Listener : juce::AudioProcessorListener

@@ -1,5 +1,6 @@
 #include "SdkHost.h"
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 
 #ifdef _WIN32
@@ -156,6 +157,52 @@ private:
     int32 count;
 };
 
+// Collects what the component writes into it.
+class WrittenStream final : public IBStream
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iidIn, void** object) override
+    {
+        QUERY_INTERFACE (iidIn, object, FUnknown::iid, IBStream)
+        QUERY_INTERFACE (iidIn, object, IBStream::iid, IBStream)
+        *object = nullptr;
+        return kNoInterface;
+    }
+    VELMORA_STACK_OBJECT_REFCOUNT
+
+    tresult PLUGIN_API read (void*, int32, int32* numBytesRead) override
+    {
+        if (numBytesRead != nullptr)
+            *numBytesRead = 0;
+        return kResultFalse;
+    }
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        if (numBytes < 0)
+            return kInvalidArgument;
+        bytes.append (static_cast<const char*> (buffer), (size_t) numBytes);
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        if (mode != kIBSeekEnd && ! (mode == kIBSeekCur && pos == 0))
+            return kResultFalse;
+        if (result != nullptr)
+            *result = (int64) bytes.size();
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = (int64) bytes.size();
+        return kResultOk;
+    }
+
+    std::string bytes;
+};
+
 #undef VELMORA_STACK_OBJECT_REFCOUNT
 
 } // namespace
@@ -221,7 +268,7 @@ std::vector<SdkHostedPlugin::Parameter> SdkHostedPlugin::parameters() const
     {
         Vst::ParameterInfo info {};
         if (controller->getParameterInfo (i, info) == kResultOk)
-            result.push_back ({ info.id, toUtf8 (info.title), info.flags });
+            result.push_back ({ info.id, toUtf8 (info.title), info.flags, info.stepCount });
     }
     return result;
 }
@@ -232,6 +279,12 @@ Vst::ParamID SdkHostedPlugin::parameterId (const std::string& title) const
         if (parameter.title == title)
             return parameter.id;
     return (Vst::ParamID) -1;
+}
+
+std::string SdkHostedPlugin::state() const
+{
+    WrittenStream stream;
+    return component->getState (&stream) == kResultOk ? stream.bytes : std::string();
 }
 
 bool SdkHostedPlugin::start (double sampleRate, int maxBlockSize)

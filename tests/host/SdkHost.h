@@ -38,12 +38,16 @@ public:
         Steinberg::Vst::ParamID id;
         std::string title;
         Steinberg::int32 flags;
+        Steinberg::int32 stepCount; // 0: continuous
     };
     // Every parameter as the controller lists it.
     std::vector<Parameter> parameters() const;
 
     // The id of the parameter the host shows with this title, or -1.
     Steinberg::Vst::ParamID parameterId (const std::string& title) const;
+
+    // The component's state as a host stores it in a project.
+    std::string state() const;
 
     // Activates both buses and the component and starts processing.
     bool start (double sampleRate, int maxBlockSize);

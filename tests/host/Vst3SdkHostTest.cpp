@@ -376,3 +376,145 @@ TEST (Vst3SdkHost, HostBypassIsTheProductsOwnGlidingBypass)
         }
     }
 }
+
+namespace
+{
+// The table's stepCount: values - 1 for a stepped row, 0 for a continuous one.
+int expectedStepCount (const ParameterSpec& spec)
+{
+    return spec.step > 0.0f ? (int) std::lround ((spec.maximum - spec.minimum) / spec.step) : 0;
+}
+
+// The step a host reads from a normalised value of a stepped parameter, as
+// the VST3 interface defines it.
+int hostStep (double normalised, int stepCount)
+{
+    return std::min (stepCount, (int) (normalised * (stepCount + 1)));
+}
+
+// The normalised value a host reads back from what it sent: a stepped
+// parameter's step, a continuous one's value as it is.
+double hostReading (double normalised, int stepCount)
+{
+    return stepCount > 0 ? (double) hostStep (normalised, stepCount) / stepCount : normalised;
+}
+
+// A parameter's real value in the plug-in's own state ("<PARAM id=... value=.../>"), or NaN.
+double stateValue (const std::string& state, const char* id)
+{
+    const auto key = std::string ("<PARAM id=\"") + id + "\" value=\"";
+    const auto at = state.find (key);
+    return at == std::string::npos ? std::nan ("") : std::strtod (state.c_str() + at + key.size(), nullptr);
+}
+} // namespace
+
+// Hosts draw switches and stepped rows from stepCount and read the host's
+// own bypass from it: each row reports its own.
+TEST (Vst3SdkHost, EachParameterReportsTheStepsOfItsRow)
+{
+    SdkHostedPlugin plugin (builtModule());
+    ASSERT_TRUE (plugin.isLoaded());
+    const auto parameters = plugin.parameters();
+    for (const auto& spec : ParameterTable)
+    {
+        SCOPED_TRACE (spec.name);
+        const auto found = std::find_if (parameters.begin(), parameters.end(), [&] (const auto& p) { return p.title == spec.name; });
+        ASSERT_NE (found, parameters.end());
+        EXPECT_EQ (found->stepCount, expectedStepCount (spec));
+    }
+    EXPECT_EQ (expectedStepCount (ParameterTable[param::bypass]), 1);
+    EXPECT_EQ (expectedStepCount (ParameterTable[param::profile]), 4);
+    EXPECT_EQ (expectedStepCount (ParameterTable[param::mode]), 2);
+    EXPECT_EQ (expectedStepCount (ParameterTable[param::group]), 15);
+}
+
+// Whatever normalised value a host sends to a switch (a wheel notch on a
+// host's generic control sends 0.033), the step the host reads from it and
+// the value the plug-in takes agree; for "Bypass" the sound agrees too.
+TEST (Vst3SdkHost, HostAndPluginReadEverySwitchValueAlike)
+{
+    SdkHostedPlugin plugin (builtModule());
+    ASSERT_TRUE (plugin.isLoaded());
+    ASSERT_EQ (plugin.setArrangements (SpeakerArr::kStereo, SpeakerArr::kStereo), Steinberg::kResultTrue);
+    constexpr int block = 512;
+    ASSERT_TRUE (plugin.start (48000.0, block));
+    BlockBuffers buffers (2, 2, block);
+    std::minstd_rand random (3);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    // One block of the same noise on both inputs, with the changes; how far
+    // the left output stands from the input.
+    const auto processNoise = [&] (const std::vector<SdkHostedPlugin::ParameterChange>& changes)
+    {
+        std::generate (buffers.in[0].begin(), buffers.in[0].end(), [&] { return noise (random); });
+        buffers.in[1] = buffers.in[0];
+        EXPECT_EQ (plugin.process (buffers.inputs, buffers.outputs, block, changes), Steinberg::kResultOk);
+        double departure = 0.0;
+        for (int i = 0; i < block; ++i)
+            departure = std::max (departure, (double) std::abs (buffers.out[0][(size_t) i] - buffers.in[0][(size_t) i]));
+        return departure;
+    };
+
+    const auto parameters = plugin.parameters();
+    const double sent[] = { 0.0, 0.033, 0.49, 0.5, 0.51, 0.97, 1.0 };
+    for (int index = 0; index < kNumParameters; ++index)
+    {
+        const auto& spec = ParameterTable[(size_t) index];
+        if (expectedStepCount (spec) != 1)
+            continue;
+
+        const auto& parameter = *std::find_if (parameters.begin(), parameters.end(), [&] (const auto& p) { return p.title == spec.name; });
+        for (const double value : sent)
+        {
+            SCOPED_TRACE (std::string (spec.id) + " at " + std::to_string (value));
+            const double hostReads = hostReading (value, parameter.stepCount);
+
+            // From the other end first, so that every value sent is a change.
+            processNoise ({ { parameter.id, value < 0.5 ? 1.0 : 0.0 } });
+            processNoise ({ { parameter.id, value } });
+            const double pluginTakes = (stateValue (plugin.state(), spec.id) - spec.minimum) / (spec.maximum - spec.minimum);
+            EXPECT_EQ (pluginTakes, hostReads);
+
+            if (index == param::bypass)
+            {
+                // Measured once the 5 ms glide has long settled.
+                double departure = 0.0;
+                for (int b = 0; b < 8; ++b)
+                    departure = processNoise ({});
+                if (hostReads == 1.0)
+                    EXPECT_LT (departure, 1.0e-4) << "the host shows bypass on, the plug-in processes";
+                else
+                    EXPECT_GT (departure, 0.01) << "the host shows bypass off, the plug-in is bypassed";
+            }
+        }
+
+        // Back to its default ("mute" left on would silence the "Bypass" cases).
+        processNoise ({ { parameter.id, spec.defaultValue } });
+    }
+}
+
+// A host that honours the steps sends step i of n as i / n: each lands on
+// that step of every stepped row.
+TEST (Vst3SdkHost, EveryStepAHostSendsLandsOnThatStep)
+{
+    SdkHostedPlugin plugin (builtModule());
+    ASSERT_TRUE (plugin.isLoaded());
+    ASSERT_EQ (plugin.setArrangements (SpeakerArr::kStereo, SpeakerArr::kStereo), Steinberg::kResultTrue);
+    constexpr int block = 64;
+    ASSERT_TRUE (plugin.start (48000.0, block));
+    BlockBuffers buffers (2, 2, block);
+
+    for (const auto& spec : ParameterTable)
+    {
+        const int steps = expectedStepCount (spec);
+        for (int i = 0; i <= steps && steps > 0; ++i)
+        {
+            SCOPED_TRACE (std::string (spec.id) + " step " + std::to_string (i));
+            const double value = (double) i / steps;
+            ASSERT_EQ (plugin.process (buffers.inputs, buffers.outputs, block, { { plugin.parameterId (spec.name), value } }),
+                       Steinberg::kResultOk);
+            EXPECT_EQ (hostStep (value, steps), i);
+            EXPECT_EQ (stateValue (plugin.state(), spec.id), spec.minimum + i * spec.step);
+        }
+    }
+}
