@@ -351,8 +351,12 @@ TEST (EditorWindow, ClosingDuringADragOfTheAssignedSymbolEndsThePositionGesture)
                                  juce::Time::getCurrentTime(), 1, false);
     };
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    const auto end = start + juce::Point<float> (20.0f, -10.0f);
+    const auto startPlace = e.screenToStage (start / e.uiScale, -1.0f);
+    const auto endPlace = e.screenToStage (end / e.uiScale, -1.0f);
+    const float startX = f.parameter ("x"), startDepth = f.parameter ("depth");
     e.mouseDown (at (start, left));
-    e.mouseDrag (at (start + juce::Point<float> (20.0f, -10.0f), left));
+    e.mouseDrag (at (end, left));
     f.closeEditor();
 
     ASSERT_GE (log.events.size(), 4u);
@@ -360,6 +364,12 @@ TEST (EditorWindow, ClosingDuringADragOfTheAssignedSymbolEndsThePositionGesture)
     EXPECT_EQ (log.events[1], "begin depth");
     EXPECT_EQ (log.events[log.events.size() - 2], "end x");
     EXPECT_EQ (log.events.back(), "end depth");
+
+    // The instance stays where the drag left it, moved by what the mouse moved.
+    EXPECT_NEAR (f.parameter ("x"), startX + (endPlace.x - startPlace.x), 1.0e-4f);
+    EXPECT_NEAR (f.parameter ("depth"), startDepth + (endPlace.depth - startPlace.depth), 1.0e-4f);
+    EXPECT_GT (std::abs (f.parameter ("x") - startX), 0.01f);
+    EXPECT_GT (std::abs (f.parameter ("depth") - startDepth), 0.01f);
 }
 
 TEST (EditorWindow, SetOwnPositionIgnoresANonFinitePosition)

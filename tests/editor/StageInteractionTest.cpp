@@ -558,20 +558,28 @@ TEST (StageInteraction, EveryGestureADragOpensIsClosedHoweverItEnds)
                 opened += spy.totalBegins (*p);
             EXPECT_GT (opened, 0);
 
+            const auto expectEveryGestureClosed = [&] (const char* when)
+            {
+                for (const auto* p : { &h.processor, &stage.first, &stage.second })
+                    for (int index = 0; index < kNumParameters; ++index)
+                        EXPECT_EQ (spy.begins (*p, index), spy.ends (*p, index)) << ParameterTable[(size_t) index].id << " " << when;
+            };
+
             if (closeEditor)
             {
                 h.editor.reset();
             }
             else
             {
-                // A press on empty stage space, with no release of the drag before it.
+                // A press on empty stage space, with no release of the drag
+                // before it: the press itself ends the drag, or the host would
+                // hold its gestures open until some later release.
                 h->mouseDown (mouseAt (*h, { 300.0f, 700.0f }, leftButton));
+                expectEveryGestureClosed ("at the press");
                 h->mouseUp (mouseAt (*h, { 300.0f, 700.0f }, {}));
             }
 
-            for (const auto* p : { &h.processor, &stage.first, &stage.second })
-                for (int index = 0; index < kNumParameters; ++index)
-                    EXPECT_EQ (spy.begins (*p, index), spy.ends (*p, index)) << ParameterTable[(size_t) index].id;
+            expectEveryGestureClosed ("at the end");
         }
     }
 }
