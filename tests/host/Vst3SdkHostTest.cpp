@@ -408,6 +408,18 @@ double stateValue (const std::string& state, const char* id)
 }
 } // namespace
 
+// The module processing stereo in blocks of 512.
+class Vst3SdkHostStereo : public testing::Test
+{
+protected:
+    static constexpr int block = 512;
+    SdkHostedPlugin plugin { builtModule() };
+    bool started = plugin.isLoaded()
+                && plugin.setArrangements (SpeakerArr::kStereo, SpeakerArr::kStereo) == Steinberg::kResultTrue
+                && plugin.start (48000.0, block);
+    BlockBuffers buffers { 2, 2, block };
+};
+
 // Hosts draw switches and stepped rows from stepCount and read the host's
 // own bypass from it: each row reports its own.
 TEST (Vst3SdkHost, EachParameterReportsTheStepsOfItsRow)
@@ -431,14 +443,9 @@ TEST (Vst3SdkHost, EachParameterReportsTheStepsOfItsRow)
 // Whatever normalised value a host sends to a switch (a wheel notch on a
 // host's generic control sends 0.033), the step the host reads from it and
 // the value the plug-in takes agree; for "Bypass" the sound agrees too.
-TEST (Vst3SdkHost, HostAndPluginReadEverySwitchValueAlike)
+TEST_F (Vst3SdkHostStereo, HostAndPluginReadEverySwitchValueAlike)
 {
-    SdkHostedPlugin plugin (builtModule());
-    ASSERT_TRUE (plugin.isLoaded());
-    ASSERT_EQ (plugin.setArrangements (SpeakerArr::kStereo, SpeakerArr::kStereo), Steinberg::kResultTrue);
-    constexpr int block = 512;
-    ASSERT_TRUE (plugin.start (48000.0, block));
-    BlockBuffers buffers (2, 2, block);
+    ASSERT_TRUE (started);
     std::minstd_rand random (3);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 
@@ -495,14 +502,9 @@ TEST (Vst3SdkHost, HostAndPluginReadEverySwitchValueAlike)
 
 // A host that honours the steps sends step i of n as i / n: each lands on
 // that step of every stepped row.
-TEST (Vst3SdkHost, EveryStepAHostSendsLandsOnThatStep)
+TEST_F (Vst3SdkHostStereo, EveryStepAHostSendsLandsOnThatStep)
 {
-    SdkHostedPlugin plugin (builtModule());
-    ASSERT_TRUE (plugin.isLoaded());
-    ASSERT_EQ (plugin.setArrangements (SpeakerArr::kStereo, SpeakerArr::kStereo), Steinberg::kResultTrue);
-    constexpr int block = 64;
-    ASSERT_TRUE (plugin.start (48000.0, block));
-    BlockBuffers buffers (2, 2, block);
+    ASSERT_TRUE (started);
 
     for (const auto& spec : ParameterTable)
     {
