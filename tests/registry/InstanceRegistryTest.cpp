@@ -340,7 +340,7 @@ private:
 };
 
 // Generous for the sanitizer builds and Wine: a step that is due takes far less.
-constexpr std::chrono::milliseconds kDeadline { 10000 };
+constexpr std::chrono::milliseconds kDeadline { 5000 };
 
 // Once unregistering has nothing left to do but return, it gets this long to
 // show that it returns early.
@@ -545,7 +545,7 @@ TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
             registry.snapshotGroup (1);
             done->raise();
         });
-        return done->waitFor (kDeadline / 2);
+        return done->waitFor (kDeadline);
     };
 
     std::vector<std::string> reached;
