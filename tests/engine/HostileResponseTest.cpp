@@ -1,6 +1,9 @@
 #include "ImpulseFiles.h"
 #include "ProcessorIrTestHelpers.h"
 #include "support/Deadline.h"
+#if ! JUCE_WINDOWS
+ #include "support/SwitchingLink.h"
+#endif
 
 #include "engine/ImpulseResponseLoader.h"
 
@@ -180,6 +183,15 @@ std::vector<HostileResponse> hostileResponses()
 #if ! JUCE_WINDOWS
         // Opening a pipe blocks until a writer comes; none ever does.
         { "a named pipe", [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }, missingMessage },
+        { "a link to a named pipe",
+          [] (const juce::File& f)
+          {
+              const auto pipe = f.getSiblingFile (f.getFileName() + ".pipe");
+              return mkfifo (pipe.getFullPathName().toRawUTF8(), 0600) == 0 && pipe.createSymbolicLink (f, true);
+          },
+          missingMessage },
+        // Reading it never ends.
+        { "a link to a device", [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, true); }, missingMessage },
 #endif
     };
 }
@@ -265,5 +277,37 @@ TEST_F (HostileResponses, NamedInAStateTheyLeaveUseIrOff)
         EXPECT_TRUE (outputIsFinite (reopened));
     }
 }
+
+#if ! JUCE_WINDOWS
+// A path that is a response when it is checked and a pipe when it is opened
+// (or the other way round) is taken or missing, never opened as a pipe:
+// that open would block the host for ever.
+TEST_F (HostileResponses, ALinkSwitchingBetweenAResponseAndAPipeNeverBlocks)
+{
+    const auto pipe = temp.file ("pipe");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    SwitchingLink link (temp.file ("switching.wav"), good, pipe);
+
+    // Until each outcome has come often enough to show the link switching under the loads.
+    int taken = 0, missing = 0;
+    for (int i = 0; i < 20000 && (i < 200 || taken < 10 || missing < 10); ++i)
+    {
+        juce::String message;
+        finishWithin (kHostileInputDeadline, "load " + std::to_string (i),
+                      [&] { message = processor.loadImpulseResponse (link.file(), true); });
+        processBlocks (processor, 1);
+
+        if (message.isEmpty())
+            ++taken;
+        else if (message == missingMessage)
+            ++missing;
+        else
+            ADD_FAILURE() << "load " << i << ": " << message;
+    }
+    EXPECT_GE (taken, 10);
+    EXPECT_GE (missing, 10);
+    EXPECT_TRUE (outputIsFinite (processor));
+}
+#endif
 
 } // namespace
