@@ -350,7 +350,7 @@ TEST (TrackPresets, PathsThatAreNotRegularFilesAreIgnoredWithoutBlocking)
     // Until each outcome has come often enough to show the link switching under the loads.
     SwitchingLink link (folder.file ("switching.velmora"), preset, pipe);
     int taken = 0, ignored = 0;
-    for (int i = 0; i < 20000 && (i < 100 || taken < 10 || ignored < 10); ++i)
+    for (int i = 0; i < 20000 && (i < 1000 || taken < 10 || ignored < 10); ++i)
     {
         h.setParameter (param::wet, 0.35f);
         finishWithin (kHostileInputDeadline, "load " + std::to_string (i), [&] { loadPreset (h, link.file()); });
