@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -18,6 +19,11 @@ namespace
 {
 
 constexpr size_t kLimit = 100;
+
+std::string bytesOf (const juce::MemoryBlock& block)
+{
+    return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
 
 // What is read is exactly the file's bytes; anything but a regular file of at
 // most the limit is refused without being read, and without waiting.
@@ -78,11 +84,11 @@ TEST (RegularFile, ReadsRegularFilesWithinTheLimitAndNothingElse)
             juce::MemoryBlock expected;
             ASSERT_TRUE (file.loadFileAsData (expected));
             EXPECT_EQ (bytes.getSize(), c.size);
-            EXPECT_EQ (bytes, expected);
+            EXPECT_EQ (bytesOf (bytes), bytesOf (expected));
         }
         else
         {
-            EXPECT_EQ (bytes, juce::MemoryBlock ("left alone", 10));
+            EXPECT_EQ (bytesOf (bytes), "left alone");
         }
     }
 }
