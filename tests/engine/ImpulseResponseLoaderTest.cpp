@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -226,6 +227,42 @@ TEST (ImpulseResponseLoader, CutShortFilesGiveTheWholeFramesTheyHold)
             for (int i = 0; i < c.expectedFrames; ++i)
                 ASSERT_EQ (response.buffer.getSample (ch, i), original.buffer.getSample (ch, i)) << "channel " << ch << ", sample " << i;
     }
+}
+
+// Two FLAC files joined, a stereo one then a mono one, with the length left to
+// be found by decoding (no total in the stream information): the response is
+// the stereo stream's frames. The mono frames after them have no second
+// channel, and reading them as stereo took whatever memory held.
+TEST (ImpulseResponseLoader, JoinedFlacStreamsGiveTheFirstStreamOnly)
+{
+    TemporaryFolder temp;
+    const auto stereo = temp.file ("stereo.flac");
+    const auto mono = temp.file ("mono.flac");
+    ASSERT_TRUE (writeAudioFile (stereo, AudioFileKind::flac24, 2, 4800, 48000.0));
+    ASSERT_TRUE (writeAudioFile (mono, AudioFileKind::flac24, 1, 4800, 48000.0));
+    ImpulseResponseData original;
+    ASSERT_EQ (readImpulseResponseFile (stereo, 48000.0, original), juce::String());
+
+    juce::MemoryBlock first, second;
+    ASSERT_TRUE (stereo.loadFileAsData (first) && mono.loadFileAsData (second));
+    auto* bytes = static_cast<std::uint8_t*> (first.getData());
+    // "fLaC", then the stream information's header and body; the 36-bit
+    // sample total ends its first 18 bytes.
+    ASSERT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "fLaC");
+    ASSERT_EQ (bytes[4] & 0x7f, 0);
+    bytes[21] &= 0xf0;
+    std::fill (bytes + 22, bytes + 26, (std::uint8_t) 0);
+    first.append (second.getData(), second.getSize());
+    const auto joined = temp.file ("joined.flac");
+    ASSERT_TRUE (joined.replaceWithData (first.getData(), first.getSize()));
+
+    ImpulseResponseData response;
+    ASSERT_EQ (readImpulseResponseFile (joined, 48000.0, response), juce::String());
+    ASSERT_EQ (response.buffer.getNumChannels(), 2);
+    ASSERT_EQ (response.buffer.getNumSamples(), 4800);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_EQ (response.buffer.getSample (ch, i), original.buffer.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 }
 
 // The length check mirrors the convolution's own resampling; compare the two.
