@@ -41,9 +41,8 @@ void rememberFolder (VelmoraEditor::FileKind kind, const juce::File& chosen)
 juce::MemoryBlock readPresetAsStateBlob (const juce::File& file)
 {
     // Room for a byte-order mark in front of the longest text we parse.
-    const auto size = regularFileSize (file);
     juce::MemoryBlock fileBytes;
-    if (size <= 0 || size > (juce::int64) kMaxXmlBytes + 3 || ! file.loadFileAsData (fileBytes))
+    if (readRegularFile (file, kMaxXmlBytes + 3, fileBytes) != FileReadResult::read || fileBytes.isEmpty())
         return {};
 
     auto text = static_cast<const char*> (fileBytes.getData());

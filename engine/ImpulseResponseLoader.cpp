@@ -35,19 +35,34 @@ static bool allSamplesUsable (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+// A reader of the file's bytes, its format chosen by the file's extension as
+// the framework chooses for a file on disk.
+static std::unique_ptr<juce::AudioFormatReader> createReader (const juce::AudioFormatManager& formats,
+                                                              const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    for (auto* format : formats)
+        if (format->canHandleFile (file))
+            if (auto* reader = format->createReaderFor (new juce::MemoryInputStream (bytes, false), true))
+                return std::unique_ptr<juce::AudioFormatReader> (reader);
+    return {};
+}
+
 juce::String readImpulseResponseFile (const juce::File& file, double processingRate, ImpulseResponseData& result)
 {
-    // Only a regular file is opened: a pipe named in a state would block the
-    // host for ever.
-    const auto fileSize = regularFileSize (file);
-    if (fileSize < 0)
-        return "IR file is missing";
-    if (fileSize > kMaxImpulseFileBytes)
-        return "IR must contain 2 to 2,000,000 samples and be at most 30 seconds";
+    // The file is opened once and read whole: a pipe named in a state, or a
+    // path switched to one after a check, would block the host for ever.
+    juce::MemoryBlock bytes;
+    switch (readRegularFile (file, (size_t) kMaxImpulseFileBytes, bytes))
+    {
+        case FileReadResult::read:           break;
+        case FileReadResult::notRegularFile: return "IR file is missing";
+        case FileReadResult::tooLarge:       return "IR must contain 2 to 2,000,000 samples and be at most 30 seconds";
+        case FileReadResult::readError:      return "Could not read IR";
+    }
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = createReader (formats, file, bytes);
 
     if (reader == nullptr || (reader->numChannels != 1 && reader->numChannels != 2))
         return "Use a mono or stereo WAV/AIFF impulse";

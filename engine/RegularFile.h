@@ -5,9 +5,19 @@
 namespace velmora
 {
 
-// The size of `file` when it is a regular file (links followed), else -1.
-// Opening a pipe or a device blocks, and reading either may never end, so
-// files chosen by a user or named in a state are checked before they are read.
-juce::int64 regularFileSize (const juce::File& file);
+enum class FileReadResult
+{
+    read,           // `bytes` holds the whole file
+    notRegularFile, // missing, a folder, a pipe, a device...
+    tooLarge,       // more than the limit
+    readError
+};
+
+// Reads a file chosen by a user or named in a state into memory. Opening a
+// pipe or a device blocks, and reading either may never end, so the file is
+// opened once without blocking, and the open file itself must be a regular
+// file of at most `maxBytes`: a path switched to something else between a
+// check by name and a second open cannot slip through. Links are followed.
+FileReadResult readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
 
 } // namespace velmora

@@ -7,9 +7,12 @@
 #include "support/Deadline.h"
 #include "support/HostileXml.h"
 #include "support/Mutations.h"
+#include "support/SwitchingLink.h"
 
 #include <cmath>
 #include <iostream>
+
+#include <sys/stat.h>
 
 
 using namespace velmora;
@@ -322,6 +325,39 @@ TEST (TrackPresets, FilesThatAreNotPresetsChangeNothing)
         EXPECT_NEAR (h.parameter (param::wet), 0.35f, 1.0e-5f) << file.getFileName();
         EXPECT_EQ (h->stageTree, layout) << file.getFileName();
     }
+}
+
+// Opening a pipe blocks until a writer comes, and none ever does: a preset
+// path that is one, links to one or becomes one between a look at the path
+// and the open is ignored, and the load returns.
+TEST (TrackPresets, PathsThatAreNotRegularFilesAreIgnoredWithoutBlocking)
+{
+    TemporaryFolder folder;
+    const auto preset = folder.file ("preset.velmora");
+    ASSERT_TRUE (preset.replaceWithText ("<VelmoraState><PARAM id=\"wet\" value=\"0.9\"/></VelmoraState>"));
+    const auto pipe = folder.file ("pipe.velmora");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto linkToPipe = folder.file ("link.velmora");
+    ASSERT_TRUE (pipe.createSymbolicLink (linkToPipe, true));
+
+    EditorHarness h;
+    for (const auto& file : { pipe, linkToPipe })
+    {
+        finishWithin (kHostileInputDeadline, file.getFileName().toStdString(), [&] { loadPreset (h, file); });
+        EXPECT_NEAR (h.parameter (param::wet), 0.35f, 1.0e-5f) << file.getFileName();
+    }
+
+    // Until each outcome has come often enough to show the link switching under the loads.
+    SwitchingLink link (folder.file ("switching.velmora"), preset, pipe);
+    int taken = 0, ignored = 0;
+    for (int i = 0; i < 20000 && (i < 1000 || taken < 10 || ignored < 10); ++i)
+    {
+        h.setParameter (param::wet, 0.35f);
+        finishWithin (kHostileInputDeadline, "load " + std::to_string (i), [&] { loadPreset (h, link.file()); });
+        (std::abs (h.parameter (param::wet) - 0.9f) < 1.0e-5f ? taken : ignored)++;
+    }
+    EXPECT_GE (taken, 10);
+    EXPECT_GE (ignored, 10);
 }
 
 // A preset file gets the same checks as a host's state: a refused one changes

@@ -1,6 +1,9 @@
 #include "ImpulseFiles.h"
 #include "ProcessorIrTestHelpers.h"
 #include "support/Deadline.h"
+#if ! JUCE_WINDOWS
+ #include "support/SwitchingLink.h"
+#endif
 
 #include "engine/ImpulseResponseLoader.h"
 
@@ -139,6 +142,25 @@ std::function<bool (const juce::File&)> bytes (std::string content)
     return [content] (const juce::File& file) { return writeBytes (file, content); };
 }
 
+// Two encoded Ogg Vorbis streams one after the other: a chained file, whose
+// links may differ in channels and rate.
+std::function<bool (const juce::File&)> chainedOgg (int firstChannels, int secondChannels)
+{
+    return [=] (const juce::File& f)
+    {
+        juce::MemoryBlock chain;
+        for (auto channels : { firstChannels, secondChannels })
+        {
+            const auto link = f.getSiblingFile ("link.ogg");
+            juce::MemoryBlock bytes;
+            if (! writeAudioFile (link, AudioFileKind::oggVorbis, channels, 4800, 48000.0) || ! link.loadFileAsData (bytes))
+                return false;
+            chain.append (bytes.getData(), bytes.getSize());
+        }
+        return f.replaceWithData (chain.getData(), chain.getSize());
+    };
+}
+
 std::vector<HostileResponse> hostileResponses()
 {
     const std::string bigClaim = le (0xfffffff0u, 4);
@@ -147,7 +169,9 @@ std::vector<HostileResponse> hostileResponses()
         { "plain WAV", bytes (validWav16()), {} },
         { "plain AIFF", bytes (form ("AIFF", aiffChunk ("COMM", comm (1, 480, 16, 48000.0)) + ssnd (960))), {}, ".aiff" },
         { "zero-length file", [] (const juce::File& f) { return f.create().wasOk(); }, formatMessage },
-        { "data size beyond the file", bytes (wav (fmt (1, 1, 48000, 16) + "data" + le (1000000, 4) + std::string (960, '\x10'))), formatMessage },
+        // Cut short: the frames the file holds are taken.
+        { "data size beyond the file", bytes (wav (fmt (1, 1, 48000, 16) + "data" + le (1000000, 4) + std::string (960, '\x10'))), {} },
+        { "data size beyond the file, one frame held", bytes (wav (fmt (1, 1, 48000, 16) + "data" + le (1000000, 4) + std::string (3, '\x10'))), limitsMessage },
         { "no data chunk", bytes (wav (fmt (1, 1, 48000, 16))), formatMessage },
         { "0 channels", bytes (wav (fmt (1, 0, 48000, 16) + riffChunk ("data", std::string (960, '\x10')))), formatMessage },
         { "65,535 channels", bytes (wav (fmt (1, 65535, 48000, 16) + riffChunk ("data", std::string (65535 * 2 * 3, '\x10')))), formatMessage },
@@ -162,12 +186,16 @@ std::vector<HostileResponse> hostileResponses()
         { "AIFF with 32,767 bits per sample", bytes (form ("AIFF", aiffChunk ("COMM", comm (2, 480, 32767, 48000.0)) + ssnd (480 * 8191))), formatMessage, ".aiff" },
         { "AIFF sample rate 0", bytes (form ("AIFF", aiffChunk ("COMM", comm (1, 480, 16, 0.0)) + ssnd (960))), formatMessage, ".aiff" },
         { "AIFF without SSND", bytes (form ("AIFF", aiffChunk ("COMM", comm (1, 480, 16, 48000.0)))), formatMessage, ".aiff" },
-        { "AIFF frames beyond the file", bytes (form ("AIFF", aiffChunk ("COMM", comm (1, 480000, 16, 48000.0)) + ssnd (960)).substr (0, 600)), formatMessage, ".aiff" },
+        { "AIFF frames beyond the file", bytes (form ("AIFF", aiffChunk ("COMM", comm (1, 480000, 16, 48000.0)) + ssnd (960)).substr (0, 600)), {}, ".aiff" },
         { "AIFC COMM of odd size without its pad byte",
           bytes (form ("AIFC", aiffChunk ("COMM", comm (1, 480, 16, 48000.0) + "NONE" + std::string (1, '\0'), false) + ssnd (960))),
           formatMessage, ".aiff" },
         { "AIFF INST chunk claiming 4 GiB after SSND",
           bytes (form ("AIFF", aiffChunk ("COMM", comm (1, 480, 16, 48000.0)) + ssnd (960) + "INST" + be (0xfffffff0u, 4))), {}, ".aiff" },
+        { "plain Ogg Vorbis", [] (const juce::File& f) { return writeAudioFile (f, AudioFileKind::oggVorbis, 2, 4800, 48000.0); }, {}, ".ogg" },
+        { "chained Ogg Vorbis, a stereo link then a mono one", chainedOgg (2, 1), formatMessage, ".ogg" },
+        { "chained Ogg Vorbis, a mono link then a stereo one", chainedOgg (1, 2), formatMessage, ".ogg" },
+        { "chained Ogg Vorbis, two stereo links", chainedOgg (2, 2), formatMessage, ".ogg" },
         { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); }, missingMessage },
         { "longer than any response file",
           [] (const juce::File& f)
@@ -180,6 +208,15 @@ std::vector<HostileResponse> hostileResponses()
 #if ! JUCE_WINDOWS
         // Opening a pipe blocks until a writer comes; none ever does.
         { "a named pipe", [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }, missingMessage },
+        { "a link to a named pipe",
+          [] (const juce::File& f)
+          {
+              const auto pipe = f.getSiblingFile (f.getFileName() + ".pipe");
+              return mkfifo (pipe.getFullPathName().toRawUTF8(), 0600) == 0 && pipe.createSymbolicLink (f, true);
+          },
+          missingMessage },
+        // Reading it never ends.
+        { "a link to a device", [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, true); }, missingMessage },
 #endif
     };
 }
@@ -265,5 +302,37 @@ TEST_F (HostileResponses, NamedInAStateTheyLeaveUseIrOff)
         EXPECT_TRUE (outputIsFinite (reopened));
     }
 }
+
+#if ! JUCE_WINDOWS
+// A path that is a response when it is checked and a pipe when it is opened
+// (or the other way round) is taken or missing, never opened as a pipe:
+// that open would block the host for ever.
+TEST_F (HostileResponses, ALinkSwitchingBetweenAResponseAndAPipeNeverBlocks)
+{
+    const auto pipe = temp.file ("pipe");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    SwitchingLink link (temp.file ("switching.wav"), good, pipe);
+
+    // Until each outcome has come often enough to show the link switching under the loads.
+    int taken = 0, missing = 0;
+    for (int i = 0; i < 20000 && (i < 200 || taken < 10 || missing < 10); ++i)
+    {
+        juce::String message;
+        finishWithin (kHostileInputDeadline, "load " + std::to_string (i),
+                      [&] { message = processor.loadImpulseResponse (link.file(), true); });
+        processBlocks (processor, 1);
+
+        if (message.isEmpty())
+            ++taken;
+        else if (message == missingMessage)
+            ++missing;
+        else
+            ADD_FAILURE() << "load " << i << ": " << message;
+    }
+    EXPECT_GE (taken, 10);
+    EXPECT_GE (missing, 10);
+    EXPECT_TRUE (outputIsFinite (processor));
+}
+#endif
 
 } // namespace

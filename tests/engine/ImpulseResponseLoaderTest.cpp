@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -139,6 +143,126 @@ TEST (ImpulseResponseLoader, RefusesMissingAndNonAudioFiles)
         ImpulseResponseData response;
         EXPECT_EQ (readImpulseResponseFile (c.file, 48000.0, response), c.expected) << c.file.getFileName();
     }
+}
+
+// A file cut short, or one whose writer never went back to fill in its sizes
+// (a streaming writer leaves 0xFFFFFFFF), holds fewer frames than its data
+// chunk claims: the whole frames it holds are read, nothing padded, and the
+// loader's own rules then apply. A header cut short is still refused.
+TEST (ImpulseResponseLoader, CutShortFilesGiveTheWholeFramesTheyHold)
+{
+    using Change = std::function<std::string (const std::string& file)>;
+    const auto setSize = [] (const std::string& file, const char* chunk, size_t extraOffset, std::uint32_t size, bool bigEndian)
+    {
+        auto out = file;
+        const auto at = out.find (chunk) + extraOffset;
+        for (int i = 0; i < 4; ++i)
+            out[at + (size_t) i] = (char) ((size >> (bigEndian ? 24 - 8 * i : 8 * i)) & 0xff);
+        return out;
+    };
+    // Everything up to and including `frames` frames and `extraBytes` of the next.
+    const auto cutAfter = [] (const char* chunk, size_t headerBytes, int frameBytes, int frames, int extraBytes) -> Change
+    {
+        return [=] (const std::string& file)
+        {
+            return file.substr (0, file.find (chunk) + headerBytes + (size_t) (frames * frameBytes + extraBytes));
+        };
+    };
+    const auto wavPlaceholders = [setSize] (const std::string& file)
+    {
+        return setSize (setSize (file, "RIFF", 4, 0xffffffffu, false), "data", 4, 0xffffffffu, false);
+    };
+
+    struct Case
+    {
+        const char* what;
+        AudioFileKind kind;
+        int channels;
+        Change change;
+        int expectedFrames; // 0: refused with the message
+        juce::String expectedMessage = {};
+    };
+    const Case cases[] = {
+        { "16-bit stereo WAV cut 3 bytes into frame 1001", AudioFileKind::wav16, 2, cutAfter ("data", 8, 4, 1000, 3), 1000 },
+        { "float WAV cut 1 byte into frame 3", AudioFileKind::wavFloat, 1, cutAfter ("data", 8, 4, 2, 1), 2 },
+        { "WAV with a streaming writer's sizes", AudioFileKind::wav16, 2, wavPlaceholders, 4800 },
+        { "WAV with a streaming writer's sizes, cut short",
+          AudioFileKind::wav16, 2, [=] (const std::string& f) { return cutAfter ("data", 8, 4, 3000, 0) (wavPlaceholders (f)); }, 3000 },
+        { "WAV cut 1 byte into frame 2", AudioFileKind::wav16, 2, cutAfter ("data", 8, 4, 1, 1), 0, limitsMessage },
+        { "WAV cut in its data chunk's size, so no frames", AudioFileKind::wav16, 2, cutAfter ("data", 6, 0, 0, 0), 0, limitsMessage },
+        { "WAV cut in its format chunk", AudioFileKind::wav16, 2, cutAfter ("fmt ", 12, 0, 0, 0), 0, formatMessage },
+        { "24-bit stereo AIFF cut 5 bytes into frame 1001", AudioFileKind::aiff24, 2, cutAfter ("SSND", 16, 6, 1000, 5), 1000 },
+        { "AIFF with a streaming writer's SSND size",
+          AudioFileKind::aiff24, 1, [=] (const std::string& f) { return setSize (f, "SSND", 4, 0xffffffffu, true); }, 4800 },
+        { "AIFF cut in its SSND header", AudioFileKind::aiff24, 1, cutAfter ("SSND", 12, 0, 0, 0), 0, formatMessage },
+    };
+
+    TemporaryFolder temp;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto whole = temp.file (c.kind == AudioFileKind::aiff24 ? "whole.aiff" : "whole.wav");
+        ASSERT_TRUE (writeAudioFile (whole, c.kind, c.channels, 4800, 48000.0));
+        ImpulseResponseData original;
+        ASSERT_EQ (readImpulseResponseFile (whole, 48000.0, original), juce::String());
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (whole.loadFileAsData (bytes));
+        const auto changed = c.change (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+        const auto file = whole.getSiblingFile ("changed" + whole.getFileExtension());
+        ASSERT_TRUE (file.replaceWithData (changed.data(), changed.size()));
+
+        ImpulseResponseData response;
+        const auto message = readImpulseResponseFile (file, 48000.0, response);
+        if (c.expectedFrames == 0)
+        {
+            EXPECT_EQ (message, c.expectedMessage);
+            continue;
+        }
+
+        ASSERT_EQ (message, juce::String());
+        ASSERT_EQ (response.buffer.getNumChannels(), c.channels);
+        ASSERT_EQ (response.buffer.getNumSamples(), c.expectedFrames);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < c.expectedFrames; ++i)
+                ASSERT_EQ (response.buffer.getSample (ch, i), original.buffer.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    }
+}
+
+// Two FLAC files joined, a stereo one then a mono one, with the length left to
+// be found by decoding (no total in the stream information): the response is
+// the stereo stream's frames. The mono frames after them have no second
+// channel, and reading them as stereo took whatever memory held.
+TEST (ImpulseResponseLoader, JoinedFlacStreamsGiveTheFirstStreamOnly)
+{
+    TemporaryFolder temp;
+    const auto stereo = temp.file ("stereo.flac");
+    const auto mono = temp.file ("mono.flac");
+    ASSERT_TRUE (writeAudioFile (stereo, AudioFileKind::flac24, 2, 4800, 48000.0));
+    ASSERT_TRUE (writeAudioFile (mono, AudioFileKind::flac24, 1, 4800, 48000.0));
+    ImpulseResponseData original;
+    ASSERT_EQ (readImpulseResponseFile (stereo, 48000.0, original), juce::String());
+
+    juce::MemoryBlock first, second;
+    ASSERT_TRUE (stereo.loadFileAsData (first) && mono.loadFileAsData (second));
+    auto* bytes = static_cast<std::uint8_t*> (first.getData());
+    // "fLaC", then the stream information's header and body; the 36-bit
+    // sample total ends its first 18 bytes.
+    ASSERT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "fLaC");
+    ASSERT_EQ (bytes[4] & 0x7f, 0);
+    bytes[21] &= 0xf0;
+    std::fill (bytes + 22, bytes + 26, (std::uint8_t) 0);
+    first.append (second.getData(), second.getSize());
+    const auto joined = temp.file ("joined.flac");
+    ASSERT_TRUE (joined.replaceWithData (first.getData(), first.getSize()));
+
+    ImpulseResponseData response;
+    ASSERT_EQ (readImpulseResponseFile (joined, 48000.0, response), juce::String());
+    ASSERT_EQ (response.buffer.getNumChannels(), 2);
+    ASSERT_EQ (response.buffer.getNumSamples(), 4800);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_EQ (response.buffer.getSample (ch, i), original.buffer.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 }
 
 // The length check mirrors the convolution's own resampling; compare the two.

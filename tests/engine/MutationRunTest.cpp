@@ -17,9 +17,10 @@ using namespace velmora::test;
 namespace
 {
 
-// Fixed seed and bounded counts: the same cases on every run, about a minute
+// Fixed seeds and bounded counts: the same cases on every run, about a minute
 // in all in the release build.
 constexpr unsigned kSeed = 20261213u;
+constexpr unsigned kResponseSeed = 20270119u;
 constexpr int kStateCases = 20000;
 constexpr int kResponseCasesPerFormat = 1500;
 
@@ -90,7 +91,8 @@ TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
     std::cout << "[ mutation ] " << kStateCases << " states, " << changed << " changed the instance\n";
 }
 
-// One valid file per format, mutated in its chunks and header fields: each
+// One valid file per format, mutated in its chunks and header fields, its data
+// cut short, or chained with another stream of its format: each
 // load finishes, gives the same answer twice (nothing read is uninitialised),
 // and what is taken is whole and within the bound; every 25th case also goes
 // through the processor, where a refusal changes nothing.
@@ -112,7 +114,7 @@ TEST (MutationRun, ResponseFilesAreRefusedOrReadTheSameEveryTime)
     processor.prepareToPlay (48000.0, 256);
     ASSERT_EQ (processor.loadImpulseResponse (good, true), juce::String());
 
-    std::mt19937 random (kSeed);
+    std::mt19937 random (kResponseSeed);
     int taken = 0, cases = 0;
 
     for (const auto& format : formats)
@@ -122,9 +124,14 @@ TEST (MutationRun, ResponseFilesAreRefusedOrReadTheSameEveryTime)
         const auto base = textOf (original);
         const auto file = temp.file (juce::String ("mutated") + format.extension);
 
+        // A mono stream at another rate, to chain with the stereo one.
+        const auto other = temp.file (juce::String ("other") + format.extension);
+        ASSERT_TRUE (writeAudioFile (other, format.kind, 1, 300, 44100.0));
+        const auto otherStream = textOf (other);
+
         for (int i = 0; i < kResponseCasesPerFormat && ! ::testing::Test::HasFailure(); ++i, ++cases)
         {
-            const auto bytes = mutateAudioFile (base, format.container, random);
+            const auto bytes = mutateAudioFile (base, format.container, random, otherStream);
             const auto what = std::string (format.extension) + " case " + std::to_string (i);
             SCOPED_TRACE (what);
             file.deleteFile();

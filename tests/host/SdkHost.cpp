@@ -157,50 +157,79 @@ private:
     int32 count;
 };
 
-// Collects what the component writes into it.
-class WrittenStream final : public IBStream
+// A host's state in memory. Sizeable, as most hosts' streams are: the
+// framework's wrapper then reads it in one piece.
+class BlobStream final : public IBStream, public ISizeableStream
 {
 public:
+    explicit BlobStream (std::vector<char> initial = {}) : bytes (std::move (initial)) {}
+
     tresult PLUGIN_API queryInterface (const TUID iidIn, void** object) override
     {
         QUERY_INTERFACE (iidIn, object, FUnknown::iid, IBStream)
         QUERY_INTERFACE (iidIn, object, IBStream::iid, IBStream)
+        QUERY_INTERFACE (iidIn, object, ISizeableStream::iid, ISizeableStream)
         *object = nullptr;
         return kNoInterface;
     }
     VELMORA_STACK_OBJECT_REFCOUNT
 
-    tresult PLUGIN_API read (void*, int32, int32* numBytesRead) override
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
     {
+        const auto count = std::clamp<int64> ((int64) bytes.size() - position, 0, std::max (numBytes, 0));
+        if (count > 0)
+            std::memcpy (buffer, bytes.data() + position, (size_t) count);
+        position += count;
         if (numBytesRead != nullptr)
-            *numBytesRead = 0;
-        return kResultFalse;
+            *numBytesRead = (int32) count;
+        return kResultOk;
     }
+
     tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
     {
         if (numBytes < 0)
             return kInvalidArgument;
-        bytes.append (static_cast<const char*> (buffer), (size_t) numBytes);
+        if ((size_t) (position + numBytes) > bytes.size())
+            bytes.resize ((size_t) (position + numBytes));
+        std::memcpy (bytes.data() + position, buffer, (size_t) numBytes);
+        position += numBytes;
         if (numBytesWritten != nullptr)
             *numBytesWritten = numBytes;
         return kResultOk;
     }
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+
+    tresult PLUGIN_API seek (int64 offset, int32 mode, int64* result) override
     {
-        if (mode != kIBSeekEnd && ! (mode == kIBSeekCur && pos == 0))
+        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) bytes.size();
+        if (base + offset < 0)
             return kResultFalse;
+        position = base + offset;
         if (result != nullptr)
-            *result = (int64) bytes.size();
-        return kResultOk;
-    }
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        if (pos != nullptr)
-            *pos = (int64) bytes.size();
+            *result = position;
         return kResultOk;
     }
 
-    std::string bytes;
+    tresult PLUGIN_API tell (int64* result) override
+    {
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API getStreamSize (int64& size) override
+    {
+        size = (int64) bytes.size();
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API setStreamSize (int64 size) override
+    {
+        bytes.resize ((size_t) std::max<int64> (size, 0));
+        return kResultOk;
+    }
+
+    std::vector<char> bytes;
+    int64 position = 0;
 };
 
 #undef VELMORA_STACK_OBJECT_REFCOUNT
@@ -281,12 +310,6 @@ Vst::ParamID SdkHostedPlugin::parameterId (const std::string& title) const
     return (Vst::ParamID) -1;
 }
 
-std::string SdkHostedPlugin::state() const
-{
-    WrittenStream stream;
-    return component->getState (&stream) == kResultOk ? stream.bytes : std::string();
-}
-
 bool SdkHostedPlugin::start (double sampleRate, int maxBlockSize)
 {
     component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
@@ -307,6 +330,25 @@ void SdkHostedPlugin::stop()
     processor->setProcessing (false);
     component->setActive (false);
     started = false;
+}
+
+std::vector<char> SdkHostedPlugin::state() const
+{
+    BlobStream stream;
+    return component->getState (&stream) == kResultOk ? stream.bytes : std::vector<char>();
+}
+
+tresult SdkHostedPlugin::restore (const std::vector<char>& stored)
+{
+    BlobStream forComponent (stored), forController (stored);
+    const auto result = component->setState (&forComponent);
+    controller->setComponentState (&forController);
+    return result;
+}
+
+double SdkHostedPlugin::parameterValue (Vst::ParamID id) const
+{
+    return controller->getParamNormalized (id);
 }
 
 tresult SdkHostedPlugin::process (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int numSamples,

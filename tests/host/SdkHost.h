@@ -46,12 +46,17 @@ public:
     // The id of the parameter the host shows with this title, or -1.
     Steinberg::Vst::ParamID parameterId (const std::string& title) const;
 
-    // The component's state as a host stores it in a project.
-    std::string state() const;
-
     // Activates both buses and the component and starts processing.
     bool start (double sampleRate, int maxBlockSize);
     void stop();
+
+    // The component's state as a host stores it, and a stored state handed
+    // back as a host does: to the component, then to the controller.
+    std::vector<char> state() const;
+    Steinberg::tresult restore (const std::vector<char>& stored);
+
+    // What the controller shows for a parameter, normalised.
+    double parameterValue (Steinberg::Vst::ParamID id) const;
 
     // One block; the changes arrive at its first sample. Makes no heap allocation of its own.
     Steinberg::tresult process (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int numSamples,

@@ -400,8 +400,9 @@ double hostReading (double normalised, int stepCount)
 }
 
 // A parameter's real value in the plug-in's own state ("<PARAM id=... value=.../>"), or NaN.
-double stateValue (const std::string& state, const char* id)
+double stateValue (const std::vector<char>& stored, const char* id)
 {
+    const std::string state (stored.begin(), stored.end());
     const auto key = std::string ("<PARAM id=\"") + id + "\" value=\"";
     const auto at = state.find (key);
     return at == std::string::npos ? std::nan ("") : std::strtod (state.c_str() + at + key.size(), nullptr);
@@ -518,5 +519,91 @@ TEST_F (Vst3SdkHostStereo, EveryStepAHostSendsLandsOnThatStep)
             EXPECT_EQ (hostStep (value, steps), i);
             EXPECT_EQ (stateValue (plugin.state(), spec.id), spec.minimum + i * spec.step);
         }
+    }
+}
+
+namespace
+{
+const std::string kPrivateDataIdentifier = "JUCEPrivateData";
+
+void appendLittleEndian (std::vector<char>& bytes, std::uint64_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes.push_back ((char) ((value >> (8 * i)) & 0xff));
+}
+
+// A stored state as the wrapper lays it out: the plug-in's XML container,
+// then the wrapper's private-data trailer, here stating `privateDataSize` and
+// holding nothing else. The container's length field covers the rest of the
+// blob and its text is not terminated, so the plug-in takes the state exactly
+// when it is handed the bytes in front of the trailer's size field: a size
+// past them brings the trailer into the text, a negative one nothing.
+std::vector<char> stateWithTrailer (const std::vector<char>& stored, std::uint64_t privateDataSize)
+{
+    const auto textLength = (size_t) (std::uint8_t) stored[4] | (size_t) (std::uint8_t) stored[5] << 8
+                          | (size_t) (std::uint8_t) stored[6] << 16 | (size_t) (std::uint8_t) stored[7] << 24;
+    const auto total = 8 + textLength + 8 + kPrivateDataIdentifier.size();
+
+    std::vector<char> blob (stored.begin(), stored.begin() + 4);
+    appendLittleEndian (blob, total - 8, 4);
+    blob.insert (blob.end(), stored.begin() + 8, stored.begin() + 8 + (std::ptrdiff_t) textLength);
+    appendLittleEndian (blob, privateDataSize, 8);
+    blob.insert (blob.end(), kPrivateDataIdentifier.begin(), kPrivateDataIdentifier.end());
+    return blob;
+}
+} // namespace
+
+// The wrapper follows the plug-in's state with private data of its own, ending
+// in the data's size and "JUCEPrivateData". A stored state whose trailer states
+// a size that does not fit in the blob is not trusted: the plug-in is handed
+// what lies in front of the size field, never a size past the blob (or a
+// negative one). A good state still comes back with its bypass.
+TEST (Vst3SdkHost, StateTrailerSizeIsBoundedByTheStoredBlob)
+{
+    ParamID bypassId = (ParamID) -1;
+    std::vector<char> bypassed, plain;
+    {
+        SdkHostedPlugin plugin (builtModule());
+        ASSERT_TRUE (plugin.isLoaded());
+        bypassId = plugin.parameterId (ParameterTable[param::bypass].name);
+        plain = plugin.state();
+
+        ASSERT_EQ (plugin.setArrangements (SpeakerArr::kStereo, SpeakerArr::kStereo), Steinberg::kResultTrue);
+        ASSERT_TRUE (plugin.start (48000.0, 128));
+        BlockBuffers buffers (2, 2, 128);
+        ASSERT_EQ (plugin.process (buffers.inputs, buffers.outputs, 128, { { bypassId, 1.0 } }), Steinberg::kResultOk);
+        plugin.stop();
+        bypassed = plugin.state();
+    }
+    ASSERT_GT (bypassed.size(), 8 + 8 + kPrivateDataIdentifier.size());
+    ASSERT_EQ (std::string (bypassed.end() - (std::ptrdiff_t) kPrivateDataIdentifier.size(), bypassed.end()), kPrivateDataIdentifier);
+
+    {
+        SdkHostedPlugin plugin (builtModule());
+        EXPECT_EQ (plugin.parameterValue (bypassId), 0.0);
+        EXPECT_EQ (plugin.restore (bypassed), Steinberg::kResultOk);
+        EXPECT_EQ (plugin.parameterValue (bypassId), 1.0);
+        EXPECT_EQ (plugin.restore (plain), Steinberg::kResultOk);
+        EXPECT_EQ (plugin.parameterValue (bypassId), 0.0);
+    }
+
+    // Sizes that do not fit; the wrapper subtracted them from the blob's size
+    // as they came, and handed the plug-in what that left as an int.
+    const auto size = (std::uint64_t) stateWithTrailer (bypassed, 0).size();
+    struct Case { const char* what; std::uint64_t privateDataSize; };
+    const Case cases[] = {
+        { "one byte more than fits", size - 30 },
+        { "the whole blob", size },
+        { "every bit set", ~(std::uint64_t) 0 },
+        { "the top bit", (std::uint64_t) 1 << 63 },
+        { "a size leaving 100 bytes past the blob", (std::uint64_t) 0 - 131 },
+        { "a size leaving about 2 GB", size - 31 - 0x7fff0000u },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SdkHostedPlugin plugin (builtModule());
+        EXPECT_EQ (plugin.restore (stateWithTrailer (bypassed, c.privateDataSize)), Steinberg::kResultOk);
+        EXPECT_EQ (plugin.parameterValue (bypassId), 1.0) << "the plug-in was not handed the bytes in front of the trailer";
     }
 }

@@ -213,7 +213,7 @@ const std::uint32_t interestingSizes[] = { 0, 1, 2, 3, 7, 8, 12, 16, 17, 18, 22,
 const std::uint32_t interestingShorts[] = { 0, 1, 2, 3, 8, 12, 16, 24, 31, 32, 33, 48, 64, 0x7fff, 0xfffe, 0xffff };
 const std::uint32_t interestingRates[] = { 0, 1, 8000, 44100, 48000, 192000, 0x7fffffff, 0xffffffffu };
 
-std::string mutateAudioOnce (std::string file, AudioContainer container, std::mt19937& random)
+std::string mutateAudioOnce (std::string file, AudioContainer container, std::mt19937& random, const std::string& otherStream)
 {
     if (file.size() < 16)
         return file;
@@ -225,7 +225,11 @@ std::string mutateAudioOnce (std::string file, AudioContainer container, std::mt
     const auto anyByte = [&] { return (size_t) pick (random, 0, (int) file.size() - 1); };
     const auto headerByte = [&] { return (size_t) pick (random, 0, (int) headerEnd - 1); };
 
-    switch (pick (random, 0, chunks.empty() ? 3 : 8))
+    // The edits that fit the container: chunk edits where there are chunks,
+    // chained streams where there are none.
+    static const int compressedEdits[] = { 0, 1, 2, 3, 9 };
+    static const int chunkedEdits[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 10 };
+    switch (chunks.empty() ? pickFrom (random, compressedEdits) : pickFrom (random, chunkedEdits))
     {
         case 0: // cut short
             file.resize ((size_t) pick (random, 0, (int) file.size()));
@@ -290,9 +294,26 @@ std::string mutateAudioOnce (std::string file, AudioContainer container, std::mt
             file.insert (chunk.header, file.substr (chunk.header, length));
             break;
         }
-        default: // the container's own size field
+        case 8: // the container's own size field
             writeField (file, 4, pickFrom (random, interestingSizes), 4, bigEndian);
             break;
+        case 9: // another stream chained before or after this one
+            file = pick (random, 0, 1) == 0 ? file + otherStream : otherStream + file;
+            break;
+        default: // the data cut short inside its chunk, its size as written or a streaming writer's placeholder
+        {
+            const auto data = std::find_if (chunks.begin(), chunks.end(), [&] (const Chunk& c)
+            {
+                const auto id = file.substr (c.header, 4);
+                return id == "data" || id == "SSND";
+            });
+            if (data == chunks.end() || data->header + 8 >= file.size())
+                break;
+            if (pick (random, 0, 1) == 0)
+                writeField (file, data->header + 4, 0xffffffffu, 4, bigEndian);
+            file.resize ((size_t) pick (random, (int) data->header + 8, (int) file.size()));
+            break;
+        }
     }
     return file;
 }
@@ -307,11 +328,12 @@ std::string mutateXml (const std::string& document, std::mt19937& random)
     return text;
 }
 
-std::string mutateAudioFile (const std::string& file, AudioContainer container, std::mt19937& random)
+std::string mutateAudioFile (const std::string& file, AudioContainer container, std::mt19937& random,
+                             const std::string& otherStream)
 {
     auto out = file;
     for (int edits = pick (random, 1, 3); edits > 0; --edits)
-        out = mutateAudioOnce (std::move (out), container, random);
+        out = mutateAudioOnce (std::move (out), container, random, otherStream);
     return out;
 }
 

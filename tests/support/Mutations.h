@@ -9,11 +9,15 @@ namespace velmora::test
 // Mutators that know the shape of what they change, so that most results get
 // past the first check and reach the deeper ones: XML documents (tags,
 // attributes, declarations, nesting, repeated rows, encodings) and audio
-// files (RIFF/AIFF chunks and their size fields, format fields, the first
-// bytes of compressed streams, truncation). Deterministic for a seeded engine.
+// files (RIFF/AIFF chunks and their size fields, format fields, data cut
+// short, the first bytes of compressed streams, chained streams, truncation).
+// Deterministic for a seeded engine.
 std::string mutateXml (const std::string& document, std::mt19937& random);
 
+// `otherStream`: a second stream of the same compressed format (another
+// channel count and rate), which the mutations chain before or after the file.
 enum class AudioContainer { riff, aiff, compressed };
-std::string mutateAudioFile (const std::string& file, AudioContainer container, std::mt19937& random);
+std::string mutateAudioFile (const std::string& file, AudioContainer container, std::mt19937& random,
+                             const std::string& otherStream = {});
 
 } // namespace velmora::test
