@@ -545,6 +545,53 @@ TEST (TrackPresets, ReopenedEditorShowsTheLoadedResponse)
     EXPECT_EQ (reopened->loadIrButton.getButtonText(), "Load IR");
 }
 
+// A preset or a host's state that names no response, or one that is gone,
+// leaves none loaded, and the button says so at once; one that names a
+// response that loads shows it.
+TEST (TrackPresets, ButtonFollowsTheResponseAStateBrings)
+{
+    TemporaryFolder folder;
+    const auto hall = folder.file ("hall.wav");
+    ASSERT_TRUE (writeAudioFile (hall, AudioFileKind::wav16, 2, 4800, 48000.0));
+
+    enum class Road { preset, hostState };
+    struct Case { const char* what; Road road; juce::String path; const char* button; };
+    const Case cases[] {
+        { "preset without response",     Road::preset,    "",                                      "Load IR" },
+        { "preset whose response is gone", Road::preset,  folder.file ("gone.wav").getFullPathName(), "Load IR" },
+        { "preset with its response",    Road::preset,    hall.getFullPathName(),                  "IR loaded" },
+        { "host state without response", Road::hostState, "",                                      "Load IR" },
+        { "host state with its response", Road::hostState, hall.getFullPathName(),                "IR loaded" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto preset = folder.file ("other.velmora");
+        {
+            EditorHarness other;
+            other.processor.parameters.state.setProperty ("impulsePath", c.path, nullptr);
+            savePreset (other, preset);
+        }
+
+        EditorHarness h;
+        VelmoraEditor::applyChosenImpulseResponse (safe (*h), folder.file ("hall.wav"));
+        ASSERT_EQ (h->loadIrButton.getButtonText(), "IR loaded");
+        if (c.road == Road::preset)
+        {
+            loadPreset (h, preset);
+        }
+        else
+        {
+            const auto text = preset.loadFileAsString().toStdString();
+            const auto blob = containerOf (text);
+            h.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+            h->timerCallback();
+        }
+        EXPECT_EQ (h->loadIrButton.getButtonText(), c.button);
+        EXPECT_EQ (h.processor.hasLoadedImpulseResponse(), juce::String (c.button) == "IR loaded");
+    }
+}
+
 // Each kind of file chooser starts where that kind was last chosen in this
 // process, else in the user's documents; saving suggests the row's name.
 TEST (TrackPresets, ChoosersStartWhereTheirKindWasLastChosen)
