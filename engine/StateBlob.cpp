@@ -116,15 +116,24 @@ void takeProperties (juce::ValueTree& tree, const PropertyRule (&rules)[count], 
 
 // A parameter's value as the parameter itself holds it: within its range, on
 // its steps, and through the same normalised round trip. A value that is not
-// a finite float is left out, so the parameter takes its default.
-std::optional<float> legalParameterValue (int index, const char* utf8)
+// a finite float, or none, counts as the default.
+float legalParameterValue (int index, const char* utf8)
 {
-    const auto number = juce::String::fromUTF8 (utf8).getDoubleValue();
-    if (! std::isfinite (number) || std::abs (number) > (double) std::numeric_limits<float>::max())
-        return std::nullopt;
+    const auto& spec = ParameterTable[(size_t) index];
+    const auto number = utf8 != nullptr ? juce::String::fromUTF8 (utf8).getDoubleValue() : (double) spec.defaultValue;
+    const auto value = std::isfinite (number) && std::abs (number) <= (double) std::numeric_limits<float>::max()
+                     ? (float) number : spec.defaultValue;
 
-    const auto range = parameterRange (ParameterTable[(size_t) index]);
-    return range.snapToLegalValue (range.convertFrom0to1 (range.convertTo0to1 (range.snapToLegalValue ((float) number))));
+    const auto range = parameterRange (spec);
+    return range.snapToLegalValue (range.convertFrom0to1 (range.convertTo0to1 (range.snapToLegalValue (value))));
+}
+
+juce::ValueTree parameterChild (int index, const char* utf8Value)
+{
+    juce::ValueTree tree ("PARAM");
+    tree.setProperty ("id", juce::String (ParameterTable[(size_t) index].id), nullptr);
+    tree.setProperty ("value", legalParameterValue (index, utf8Value), nullptr);
+    return tree;
 }
 
 //==============================================================================
@@ -135,6 +144,17 @@ class StateTreeBuilder : public XmlElementHandler
 {
 public:
     juce::ValueTree root;
+
+    // Every parameter the text leaves out, or leaves without a value, takes
+    // its default, as in a new instance. The parameter tree itself would keep
+    // whatever value the instance had and save none, so that the project,
+    // reopened, would sound different.
+    void addMissingParameters()
+    {
+        for (int index = 0; index < kNumParameters; ++index)
+            if (parameters.count (index) == 0)
+                root.appendChild (parameterChild (index, nullptr), nullptr);
+    }
 
     bool startElement (const char* name, const char* const* attributes) override
     {
@@ -189,22 +209,17 @@ private:
     Open parameter (const char* const* attributes)
     {
         int index = -1;
-        for (auto a = attributes; *a != nullptr; a += 2)
-            if (std::strcmp (a[0], "id") == 0)
-                index = findParameterIndex (a[1]);
-        if (index < 0 || ! parameters.insert (index).second)
-            return {};
-
-        juce::ValueTree tree ("PARAM");
+        const char* value = nullptr;
         for (auto a = attributes; *a != nullptr; a += 2)
         {
             if (std::strcmp (a[0], "id") == 0)
-                tree.setProperty ("id", juce::String (ParameterTable[(size_t) index].id), nullptr);
+                index = findParameterIndex (a[1]);
             else if (std::strcmp (a[0], "value") == 0)
-                if (const auto value = legalParameterValue (index, a[1]))
-                    tree.setProperty ("value", *value, nullptr);
+                value = a[1];
         }
-        return { Place::parameter, tree };
+        if (index < 0 || ! parameters.insert (index).second)
+            return {};
+        return { Place::parameter, parameterChild (index, value) };
     }
 
     // The first "StageLayout"; the editor uses the first one it finds.
@@ -235,6 +250,7 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes)
     StateTreeBuilder builder;
     if (! parseUntrustedXml (text, textSize, builder))
         return {};
+    builder.addMissingParameters();
     return builder.root;
 }
 

@@ -18,7 +18,8 @@ constexpr int kMaxLayoutRows = 32;
 // is refused by parseUntrustedXml or its root is not "VelmoraState" (compared
 // ignoring case). The tree is built from what the parser reports and holds
 // only what the product itself writes, within what it makes: the parameters
-// (each once, with values within their ranges and on their steps), the
+// (each once, with values within their ranges and on their steps; one left
+// out or without a usable value takes its default), the
 // engine's and the editor's properties of the root, one "StageLayout" with
 // at most kMaxLayoutRows "Instrument" rows and their properties. Every other
 // element and attribute is left out; texts are held to their lengths,

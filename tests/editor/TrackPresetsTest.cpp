@@ -355,7 +355,9 @@ TEST (TrackPresets, HostilePresetsAreRefusedOrHeldToLimits)
 
 // A preset the editor saved, mutated where its structure is (fixed seed,
 // bounded count): each load is refused without a trace or taken within the
-// limits, with the stage layout the editor shows cut to them as well.
+// limits, with the stage layout the editor shows cut to them as well, and the
+// preset then saved comes back: a fresh instance with its editor loads it and
+// saves it again byte for byte.
 TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
 {
     constexpr int kPresetCases = 5000;
@@ -366,8 +368,10 @@ TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
     const auto base = saved.loadFileAsString().toStdString();
     ASSERT_FALSE (base.empty());
 
-    std::mt19937 random (20261213u);
+    std::mt19937 random (20270322u);
     const auto file = folder.file ("mutated.velmora");
+    const auto resaved = folder.file ("resaved.velmora");
+    const auto resavedAgain = folder.file ("resaved-again.velmora");
     int changed = 0;
     for (int i = 0; i < kPresetCases && ! ::testing::Test::HasFailure(); ++i)
     {
@@ -385,6 +389,12 @@ TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
         ++changed;
         expectHeldToLimits (h.processor, after);
         EXPECT_LE (h->stageTree.getNumChildren(), kMaxLayoutRows);
+
+        savePreset (h, resaved);
+        EditorHarness fresh;
+        loadPreset (fresh, resaved);
+        savePreset (fresh, resavedAgain);
+        ASSERT_EQ (resavedAgain.loadFileAsString(), resaved.loadFileAsString());
     }
     std::cout << "[ mutation ] " << kPresetCases << " presets, " << changed << " changed the instance\n";
 }

@@ -17,9 +17,10 @@ using namespace velmora::test;
 namespace
 {
 
-// Fixed seed and bounded counts: the same cases on every run, about a minute
+// Fixed seeds and bounded counts: the same cases on every run, about a minute
 // in all in the release build.
 constexpr unsigned kSeed = 20261213u;
+constexpr unsigned kStateSeed = 20270322u;
 constexpr int kStateCases = 20000;
 constexpr int kResponseCasesPerFormat = 1500;
 
@@ -43,8 +44,9 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 } // namespace
 
 // A valid state with a response and a layout, mutated where its structure is:
-// every result is refused without a trace or taken within the limits, and
-// what is saved afterwards is what is used.
+// every result is refused without a trace or taken within the limits, what
+// is saved afterwards is what is used, and that saved state comes back: a
+// fresh instance takes it and saves it again byte for byte.
 TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
 {
     TemporaryFolder temp;
@@ -66,7 +68,7 @@ TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
 
     VelmoraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    std::mt19937 random (kSeed);
+    std::mt19937 random (kStateSeed);
     int changed = 0;
 
     for (int i = 0; i < kStateCases && ! ::testing::Test::HasFailure(); ++i)
@@ -86,6 +88,13 @@ TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
         expectHeldToLimits (processor, after);
         if (i % 20 == 0)
             EXPECT_TRUE (outputIsFinite (processor));
+
+        juce::MemoryBlock saved, savedAgain;
+        processor.getStateInformation (saved);
+        VelmoraProcessor fresh;
+        ASSERT_TRUE (fresh.restoreState (saved.getData(), (int) saved.getSize()));
+        fresh.getStateInformation (savedAgain);
+        ASSERT_EQ (savedAgain, saved) << saved.toString();
     }
     std::cout << "[ mutation ] " << kStateCases << " states, " << changed << " changed the instance\n";
 }
