@@ -17,13 +17,13 @@ constexpr int kMaxLayoutRows = 32;
 // container), or an invalid tree when the data is not a container, its text
 // is refused by parseUntrustedXml or its root is not "VelmoraState" (compared
 // ignoring case). The tree is built from what the parser reports and holds
-// only what the product itself writes, within what it makes: the parameters
-// (each once, with values within their ranges and on their steps; one left
-// out or without a usable value takes its default), the
-// engine's and the editor's properties of the root, one "StageLayout" with
-// at most kMaxLayoutRows "Instrument" rows and their properties. Every other
-// element and attribute is left out; texts are held to their lengths,
-// numbers, switches and colours to the forms the product writes.
+// only what the product itself writes, within what it makes: every parameter
+// once, with a value within its range and on its steps (the default where the
+// text has none that can be used); the engine's and the editor's properties
+// of the root; one "StageLayout" with at most kMaxLayoutRows "Instrument"
+// rows and their properties. Every other element and attribute is left out;
+// texts are held to their lengths, numbers, switches and colours to the
+// forms the product writes.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes);
 
 // `text` (UTF-8) in the framework's XML state container, as hosts hand a state
