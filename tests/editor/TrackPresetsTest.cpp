@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <set>
 
 
 using namespace velmora;
@@ -372,6 +373,7 @@ TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
     const auto file = folder.file ("mutated.velmora");
     const auto resaved = folder.file ("resaved.velmora");
     const auto resavedAgain = folder.file ("resaved-again.velmora");
+    std::set<juce::String> roundTripped;
     int changed = 0;
     for (int i = 0; i < kPresetCases && ! ::testing::Test::HasFailure(); ++i)
     {
@@ -390,13 +392,17 @@ TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
         expectHeldToLimits (h.processor, after);
         EXPECT_LE (h->stageTree.getNumChildren(), kMaxLayoutRows);
 
+        // Many mutations leave the same preset behind: each one is checked once.
         savePreset (h, resaved);
+        if (! roundTripped.insert (resaved.loadFileAsString()).second)
+            continue;
         EditorHarness fresh;
         loadPreset (fresh, resaved);
         savePreset (fresh, resavedAgain);
         ASSERT_EQ (resavedAgain.loadFileAsString(), resaved.loadFileAsString());
     }
-    std::cout << "[ mutation ] " << kPresetCases << " presets, " << changed << " changed the instance\n";
+    std::cout << "[ mutation ] " << kPresetCases << " presets, " << changed << " changed the instance, "
+              << roundTripped.size() << " different presets saved\n";
 }
 
 TEST (TrackPresets, PresetWithoutStageLayoutGetsTheDefaultOrchestra)

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <set>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -70,6 +71,7 @@ TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
     processor.prepareToPlay (48000.0, 256);
     std::mt19937 random (kStateSeed);
     int changed = 0;
+    std::set<juce::String> roundTripped;
 
     for (int i = 0; i < kStateCases && ! ::testing::Test::HasFailure(); ++i)
     {
@@ -89,14 +91,18 @@ TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
         if (i % 20 == 0)
             EXPECT_TRUE (outputIsFinite (processor));
 
+        // Many mutations leave the same state behind: each one is checked once.
         juce::MemoryBlock saved, savedAgain;
         processor.getStateInformation (saved);
+        if (! roundTripped.insert (saved.toBase64Encoding()).second)
+            continue;
         VelmoraProcessor fresh;
         ASSERT_TRUE (fresh.restoreState (saved.getData(), (int) saved.getSize()));
         fresh.getStateInformation (savedAgain);
         ASSERT_EQ (savedAgain, saved) << saved.toString();
     }
-    std::cout << "[ mutation ] " << kStateCases << " states, " << changed << " changed the instance\n";
+    std::cout << "[ mutation ] " << kStateCases << " states, " << changed << " changed the instance, "
+              << roundTripped.size() << " different states saved\n";
 }
 
 // One valid file per format, mutated in its chunks and header fields: each
