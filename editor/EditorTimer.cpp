@@ -25,6 +25,7 @@ void VelmoraEditor::timerCallback()
 
     const bool ownRowSelected = ! liveView || findAssignedIndex() == selectedRow;
     loadIrButton.setEnabled (ownRowSelected && processor.getTotalNumOutputChannels() == 2);
+    showImpulseResponseState(); // a host's restore may have changed it
 
     if (liveView)
     {

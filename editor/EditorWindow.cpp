@@ -221,8 +221,7 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
 
     addAndMakeVisible (loadIrButton);
     loadIrButton.onClick = [this] { chooseImpulseResponse(); };
-    if (processor.hasLoadedImpulseResponse())
-        loadIrButton.setButtonText ("IR loaded");
+    showImpulseResponseState();
     addAndMakeVisible (saveTrackButton);
     addAndMakeVisible (loadTrackButton);
     addAndMakeVisible (colourButton);

@@ -226,7 +226,8 @@ void VelmoraEditor::removeSelectedInstrument()
 void VelmoraEditor::renameSelectedInstrument()
 {
     auto row = stageTree.getChild (selectedRow);
-    const auto text = nameLabel.getText();
+    // A pasted name may hold characters a saved state cannot carry.
+    const auto text = storableText (nameLabel.getText(), (int) InstanceRegistry::maxNameCharacters);
 
     if (liveView)
         InstanceRegistry::get().setTrackNameAndColour (rowId (row), text.toStdString(), instrumentColour (row).getARGB());

@@ -61,7 +61,7 @@ juce::MemoryBlock readPresetAsStateBlob (const juce::File& file)
 // Writes the instance's whole state; a failure is shown, never passed over.
 void writePresetFile (VelmoraEditor& editor, const juce::File& target)
 {
-    const auto xml = editor.processor.parameters.copyState().createXml();
+    const auto xml = editor.processor.copyPresetState().createXml();
     if (xml != nullptr && xml->writeTo (target))
         return;
 
@@ -178,9 +178,10 @@ void VelmoraEditor::readTrackPreset (const juce::Component::SafePointer<juce::Co
     const auto liveSelection = editor->liveView ? editor->stageTree.getChild (editor->selectedRow)["id"].toString()
                                                 : juce::String();
 
-    if (! editor->processor.restoreState (state.getData(), (int) state.getSize()))
+    if (! editor->processor.restoreState (state.getData(), (int) state.getSize(), VelmoraProcessor::StateOrigin::preset))
         return;
 
+    editor->showImpulseResponseState();
     editor->loadStageLayout();
     if (! editor->liveView)
         return;
@@ -205,7 +206,12 @@ void VelmoraEditor::applyChosenImpulseResponse (const juce::Component::SafePoint
         return;
     }
 
-    editor->loadIrButton.setButtonText ("IR loaded");
+    editor->showImpulseResponseState();
+}
+
+void VelmoraEditor::showImpulseResponseState()
+{
+    loadIrButton.setButtonText (processor.hasLoadedImpulseResponse() ? "IR loaded" : "Load IR");
 }
 
 } // namespace velmora

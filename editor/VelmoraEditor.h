@@ -134,6 +134,8 @@ public:
     static void writeTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
     static void readTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
     static void applyChosenImpulseResponse (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
+    // "IR loaded" while the instance has a response loaded, else "Load IR".
+    void showImpulseResponseState();
 
     //==============================================================================
     // Stage camera bound to this editor's state

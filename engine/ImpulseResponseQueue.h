@@ -4,6 +4,8 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace velmora
@@ -16,7 +18,8 @@ struct IrSlot
     double sampleRate = 48000.0;
 };
 
-// Hands impulse responses from the message thread to the audio thread.
+// Hands impulse responses from the message thread to the audio thread, and
+// the word that the response in use is to go, in the order they were given.
 // Writers take turns on a mutex; the single reader takes no lock and only
 // moves the buffer out, so it neither copies nor frees sample memory.
 class ImpulseResponseQueue
@@ -39,28 +42,64 @@ public:
         if (size1 + size2 == 0)
             return false;
 
-        auto& slot = irSlots[(size_t) (size1 > 0 ? start1 : start2)];
+        const auto index = (size_t) (size1 > 0 ? start1 : start2);
+        auto& slot = irSlots[index];
         slot.buffer = std::move (buffer); // releases the slot's old, empty storage here
         slot.sampleRate = sampleRate;
+        unloadsBefore[index] = unloadRequests.load (std::memory_order_relaxed);
         irFifo.finishedWrite (1);
 
         whilePublished();
         return true;
     }
 
-    // Audio thread. Hands the oldest waiting slot to take, which must move the
-    // buffer out, and frees the slot. Returns false when nothing waits.
-    template <typename Callback>
-    bool takeOldest (Callback&& take) noexcept
+    // Message thread. Asks for the response in use to go once the audio thread
+    // has taken what waits now; responses queued later come after it. Never
+    // fails: it takes no slot.
+    void pushUnload()
     {
+        const std::lock_guard<std::mutex> lock (irWriteMutex);
+        unloadRequests.fetch_add (1, std::memory_order_release);
+    }
+
+    // Audio thread. Hands the oldest waiting slot to take, which must move the
+    // buffer out, and frees the slot; calls unload first when an unload was
+    // asked for before that slot was queued, or, when nothing waits, for an
+    // unload asked for since the last one. Returns whether a slot was taken.
+    template <typename Take, typename Unload>
+    bool takeOldest (Take&& take, Unload&& unload) noexcept
+    {
+        // Read before the queue: a slot queued before the newest unload is
+        // then visible below, and is taken before that unload is carried out.
+        const auto requested = unloadRequests.load (std::memory_order_acquire);
+
         int start1, size1, start2, size2;
         irFifo.prepareToRead (1, start1, size1, start2, size2);
         if (size1 + size2 == 0)
+        {
+            if (requested != unloadsTaken)
+            {
+                unloadsTaken = requested;
+                unload();
+            }
             return false;
+        }
 
-        take (irSlots[(size_t) (size1 > 0 ? start1 : start2)]);
+        const auto index = (size_t) (size1 > 0 ? start1 : start2);
+        if (unloadsBefore[index] != unloadsTaken)
+        {
+            unloadsTaken = unloadsBefore[index];
+            unload();
+        }
+        take (irSlots[index]);
         irFifo.finishedRead (1);
         return true;
+    }
+
+    template <typename Take>
+    bool takeOldest (Take&& take) noexcept
+    {
+        return takeOldest (std::forward<Take> (take), [] {});
     }
 
     int getNumWaiting() const noexcept { return irFifo.getNumReady(); }
@@ -69,6 +108,12 @@ private:
     std::array<IrSlot, capacity> irSlots;
     juce::AbstractFifo irFifo { capacity };
     std::mutex irWriteMutex;
+
+    // Unloads asked for so far (message thread), when each slot was queued,
+    // and how many the audio thread has carried out.
+    std::atomic<std::uint32_t> unloadRequests { 0 };
+    std::array<std::uint32_t, capacity> unloadsBefore {};
+    std::uint32_t unloadsTaken = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ImpulseResponseQueue)
 };

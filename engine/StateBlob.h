@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StateText.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace velmora
@@ -8,31 +10,24 @@ namespace velmora
 // Root type of the plug-in state tree.
 inline const juce::Identifier kStateType { "VelmoraState" };
 
-// What the editor's stage layout holds at most: rows the user can have and
-// the length of a row's name.
+// What the editor's stage layout holds at most: the rows the user can have.
 constexpr int kMaxLayoutRows = 32;
-constexpr int kMaxLayoutNameLength = 32;
 
 // The plug-in state tree from a host's state blob (the framework's XML
 // container), or an invalid tree when the data is not a container, its text
-// does not pass isSafeXmlText or its root is not "VelmoraState" (compared
-// ignoring case). What the tree then carries is held to what the product
-// itself makes: see keepParameterValuesLegal and keepWithinStateLimits.
+// is refused by parseUntrustedXml or its root is not "VelmoraState" (compared
+// ignoring case). The tree is built from what the parser reports and holds
+// only what the product itself writes, within what it makes: every parameter
+// once, with a value within its range and on its steps (the default where the
+// text has none that can be used); the engine's and the editor's properties
+// of the root; one "StageLayout" with at most kMaxLayoutRows "Instrument"
+// rows and their properties. Every other element and attribute is left out;
+// texts are held to their lengths, numbers, switches and colours to the
+// forms the product writes.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes);
 
 // `text` (UTF-8) in the framework's XML state container, as hosts hand a state
 // over, for text that did not come from a host: a preset file.
 juce::MemoryBlock wrapStateText (const char* text, size_t size);
-
-// Removes the "value" of every parameter child whose value is not a finite
-// float, and puts every other value where the parameter itself puts it (within
-// its range, on its steps), so that what is saved next is what is used.
-void keepParameterValuesLegal (juce::ValueTree& state);
-
-// Keeps one child per parameter and one "StageLayout" (the first of each),
-// at most kMaxLayoutRows layout rows without children of their own, and cuts
-// the track name and the rows' names to the lengths the registry and the
-// editor allow. Everything else among the children is dropped.
-void keepWithinStateLimits (juce::ValueTree& state);
 
 } // namespace velmora

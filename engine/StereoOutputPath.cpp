@@ -27,7 +27,9 @@ void VelmoraProcessor::processStereoChunk (juce::AudioBuffer<float>& buffer, int
     std::copy (directL, directL + len, convL);
     std::copy (directR, directR + len, convR);
 
-    if (irLoaded)
+    // Also after an unload, so that the convolution takes its pass-through
+    // over at once.
+    if (convolutionFed)
     {
         float* channels[2] = { convL, convR };
         juce::dsp::AudioBlock<float> wet (channels, 2, (size_t) len);

@@ -10,53 +10,66 @@ namespace velmora
 
 namespace
 {
-// Expat checks well-formedness, the encoding and duplicate attributes itself
-// and parses without recursion; the handlers add what it allows but the
-// framework's recursive parser cannot take: declarations (entity expansion
-// there recurses without end) and deep or wide elements.
-struct Screen
+// Expat checks well-formedness, the encoding, character references and
+// duplicate attributes itself and parses without recursion; the handlers add
+// the bounds, refuse declarations (entities are the classic way to make a
+// small text expand) and stop at the first fault, so that a text of a million
+// small elements costs no more than the first few thousand.
+struct Parse
 {
     XML_Parser parser = nullptr;
+    XmlElementHandler* handler = nullptr;
     int depth = 0;
+    int elements = 0;
     bool refused = false;
 
     void refuse()
     {
+        if (! refused)
+            XML_StopParser (parser, XML_FALSE);
         refused = true;
-        XML_StopParser (parser, XML_FALSE);
     }
 };
 
-Screen& screenOf (void* userData)
+Parse& parseOf (void* userData)
 {
-    return *static_cast<Screen*> (userData);
+    return *static_cast<Parse*> (userData);
 }
 
-void XMLCALL onStartElement (void* userData, const XML_Char*, const XML_Char** attributes)
+void XMLCALL onStartElement (void* userData, const XML_Char* name, const XML_Char** attributes)
 {
-    auto& screen = screenOf (userData);
+    auto& parse = parseOf (userData);
+    if (parse.refused)
+        return;
+
     int count = 0;
     for (auto** a = attributes; *a != nullptr; a += 2)
         ++count;
 
-    if (++screen.depth > kMaxXmlElementDepth || count > kMaxXmlAttributes)
-        screen.refuse();
+    if (++parse.depth > kMaxXmlElementDepth || ++parse.elements > kMaxXmlElements || count > kMaxXmlAttributes
+        || ! parse.handler->startElement (name, attributes))
+        parse.refuse();
 }
 
 void XMLCALL onEndElement (void* userData, const XML_Char*)
 {
-    --screenOf (userData).depth;
+    auto& parse = parseOf (userData);
+    if (parse.refused)
+        return;
+
+    --parse.depth;
+    parse.handler->endElement();
 }
 
 void XMLCALL onDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
-    screenOf (userData).refuse();
+    parseOf (userData).refuse();
 }
 
 void XMLCALL onEntityDeclaration (void* userData, const XML_Char*, int, const XML_Char*, int,
                                   const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
 {
-    screenOf (userData).refuse();
+    parseOf (userData).refuse();
 }
 
 struct ParserDeleter
@@ -65,30 +78,32 @@ struct ParserDeleter
 };
 } // namespace
 
-bool isSafeXmlText (const char* text, std::size_t size)
+bool parseUntrustedXml (const char* text, std::size_t size, XmlElementHandler& handler)
 {
     if (text == nullptr)
         return false;
 
+    // A state written by the framework ends in a zero byte; some hosts count it in.
     size = (std::size_t) (std::find (text, text + std::min (size, kMaxXmlBytes + 1), '\0') - text);
     if (size == 0 || size > kMaxXmlBytes)
         return false;
 
-    // The framework reads the text as UTF-8 whatever the declaration says.
+    // Read as UTF-8 whatever the declaration says: that is what we write.
     const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
     if (parser == nullptr)
         return false;
 
-    Screen screen;
-    screen.parser = parser.get();
-    XML_SetUserData (parser.get(), &screen);
+    Parse parse;
+    parse.parser = parser.get();
+    parse.handler = &handler;
+    XML_SetUserData (parser.get(), &parse);
     XML_SetElementHandler (parser.get(), onStartElement, onEndElement);
     XML_SetStartDoctypeDeclHandler (parser.get(), onDoctype);
     XML_SetEntityDeclHandler (parser.get(), onEntityDeclaration);
     XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
     const auto status = XML_Parse (parser.get(), text, (int) size, XML_TRUE);
-    return status == XML_STATUS_OK && ! screen.refused;
+    return status == XML_STATUS_OK && ! parse.refused;
 }
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "ImpulseResponseLoader.h"
 #include "ParameterLayout.h"
 #include "StateBlob.h"
+#include "StateText.h"
 #include "editor/VelmoraEditor.h"
 #include "registry/InstanceRegistry.h"
 
@@ -150,17 +151,42 @@ void VelmoraProcessor::endParameterGesture (int index)
 void VelmoraProcessor::updateTrackProperties (const TrackProperties& properties)
 {
     // JUCE 7 reports plain values: an empty name means "no name", colour 0 "no colour".
+    // The name is kept as the state will hold it, so that a report compares
+    // equal to the same report remembered in a saved project.
+    const auto name = storableText (properties.name, kMaxHostTrackNameLength);
     const auto colour = properties.colour.getARGB() != 0 ? properties.colour.getARGB() : kDefaultTrackColour;
     const auto id = instanceId.toStdString();
     auto& registry = InstanceRegistry::get();
 
     const std::lock_guard<std::mutex> lock (hostReportLock);
-    if (hostReportedName != properties.name)
-        registry.setTrackName (id, properties.name.toStdString());
+    if (hostReportedName != name)
+        registry.setTrackName (id, name.toStdString());
     if (hostReportedColour != colour)
         registry.setTrackColour (id, colour);
-    hostReportedName = properties.name;
+    hostReportedName = name;
     hostReportedColour = colour;
+}
+
+void VelmoraProcessor::writeHostReport (juce::ValueTree& state)
+{
+    const std::lock_guard<std::mutex> lock (hostReportLock);
+    if (hostReportedName.has_value())
+        state.setProperty (kHostTrackName, *hostReportedName, nullptr);
+    else
+        state.removeProperty (kHostTrackName, nullptr);
+
+    if (hostReportedColour.has_value())
+        state.setProperty (kHostTrackColour, juce::Colour (*hostReportedColour).toString(), nullptr);
+    else
+        state.removeProperty (kHostTrackColour, nullptr);
+}
+
+juce::ValueTree VelmoraProcessor::copyPresetState()
+{
+    auto state = parameters.copyState();
+    state.removeProperty (kHostTrackName, nullptr);
+    state.removeProperty (kHostTrackColour, nullptr);
+    return state;
 }
 
 juce::AudioProcessorParameter* VelmoraProcessor::getBypassParameter() const
@@ -180,13 +206,7 @@ void VelmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.setProperty ("trackColour", juce::Colour (info.colour).toString(), nullptr);
         state.setProperty ("instrumentArtwork", info.artwork, nullptr);
     }
-    {
-        const std::lock_guard<std::mutex> lock (hostReportLock);
-        if (hostReportedName.has_value())
-            parameters.state.setProperty (kHostTrackName, *hostReportedName, nullptr);
-        if (hostReportedColour.has_value())
-            parameters.state.setProperty (kHostTrackColour, juce::Colour (*hostReportedColour).toString(), nullptr);
-    }
+    writeHostReport (parameters.state);
 
     if (auto xml = parameters.copyState().createXml())
         copyXmlToBinary (*xml, destData);
@@ -197,11 +217,17 @@ void VelmoraProcessor::setStateInformation (const void* data, int sizeInBytes)
     restoreState (data, sizeInBytes);
 }
 
-bool VelmoraProcessor::restoreState (const void* data, int sizeInBytes)
+bool VelmoraProcessor::restoreState (const void* data, int sizeInBytes, StateOrigin origin)
 {
     auto restored = readStateBlob (data, sizeInBytes);
     if (! restored.isValid())
         return false;
+
+    // A preset's report (older versions saved one) is another track's: this
+    // instance keeps its own host's, so that host's next unchanged report is
+    // not taken for a rename.
+    if (origin == StateOrigin::preset)
+        writeHostReport (restored);
 
     parameters.replaceState (restored);
 
@@ -213,6 +239,7 @@ bool VelmoraProcessor::restoreState (const void* data, int sizeInBytes)
     registry.setArtwork (instanceId.toStdString(), (int) state.getProperty ("instrumentArtwork", -1));
 
     // A state older than these properties leaves the reports this instance has.
+    if (origin == StateOrigin::host)
     {
         const std::lock_guard<std::mutex> lock (hostReportLock);
         if (const auto* reported = state.getPropertyPointer (kHostTrackName))
@@ -228,7 +255,11 @@ bool VelmoraProcessor::restoreState (const void* data, int sizeInBytes)
     const auto reloaded = isFullPath (path)
                        && loadImpulseResponse (juce::File (path), false).isEmpty();
     if (! reloaded)
+    {
+        // Nor does the response loaded before stay: the state does not name it.
         setParameterByIndex (param::useIR, 0.0f);
+        unloadImpulseResponse();
+    }
     return true;
 }
 

@@ -52,8 +52,13 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // Where a state comes from: a host takes its own report of the track along
+    // with the state, a track preset (from any track) brings none.
+    enum class StateOrigin { host, preset };
     // The same, telling whether the blob was taken (a refused one changes nothing).
-    bool restoreState (const void* data, int sizeInBytes);
+    bool restoreState (const void* data, int sizeInBytes, StateOrigin origin = StateOrigin::host);
+    // The state as a track preset holds it: without the host's report of this track.
+    juce::ValueTree copyPresetState();
 
     // Applies only what differs from the host's previous report: hosts repeat
     // their track's name and colour often, and a repeat must not undo a name
@@ -81,6 +86,9 @@ public:
     // records its path; returns empty text or the message for the user.
     // Message thread only.
     juce::String loadImpulseResponse (const juce::File& file, bool enableUseIR);
+    // Message thread: the response in use goes, after any still queued; the
+    // stereo path plays its room again until another is loaded.
+    void unloadImpulseResponse();
     int getNumQueuedImpulseResponses() const noexcept { return irQueue.getNumWaiting(); }
     // Whether a response was loaded into this instance (and stays loaded). Message thread only.
     bool hasLoadedImpulseResponse() const noexcept { return impulseResponseLoaded; }
@@ -153,6 +161,10 @@ private:
     // Audio thread: hands at most one queued response to the convolution.
     void takeQueuedImpulseResponse() noexcept;
 
+    // Sets the host's last report of the track into a state tree, or removes it
+    // when there has been none, so that the state names no other track's.
+    void writeHostReport (juce::ValueTree& state);
+
     std::atomic<float> outputPeak { 0.0f };
     juce::String instanceId;
 
@@ -170,6 +182,7 @@ private:
     // partitions do (see bench/ConvolutionBench.cpp).
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 2048 } };
     bool irLoaded = false;
+    bool convolutionFed = false; // audio thread: the convolution has had something handed to it
     std::atomic<bool> irInUse { false }; // written by the audio thread
     bool impulseResponseLoaded = false; // message thread
     float irMix = 0.0f;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -391,7 +392,9 @@ TEST (TrackPresets, HostilePresetsAreRefusedOrHeldToLimits)
 
 // A preset the editor saved, mutated where its structure is (fixed seed,
 // bounded count): each load is refused without a trace or taken within the
-// limits, with the stage layout the editor shows cut to them as well.
+// limits, with the stage layout the editor shows cut to them as well, and the
+// preset then saved comes back: a fresh instance with its editor loads it and
+// saves it again byte for byte.
 TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
 {
     constexpr int kPresetCases = 5000;
@@ -402,8 +405,11 @@ TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
     const auto base = saved.loadFileAsString().toStdString();
     ASSERT_FALSE (base.empty());
 
-    std::mt19937 random (20261213u);
+    std::mt19937 random (20270322u);
     const auto file = folder.file ("mutated.velmora");
+    const auto resaved = folder.file ("resaved.velmora");
+    const auto resavedAgain = folder.file ("resaved-again.velmora");
+    std::set<juce::String> roundTripped;
     int changed = 0;
     for (int i = 0; i < kPresetCases && ! ::testing::Test::HasFailure(); ++i)
     {
@@ -421,8 +427,18 @@ TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
         ++changed;
         expectHeldToLimits (h.processor, after);
         EXPECT_LE (h->stageTree.getNumChildren(), kMaxLayoutRows);
+
+        // Many mutations leave the same preset behind: each one is checked once.
+        savePreset (h, resaved);
+        if (! roundTripped.insert (resaved.loadFileAsString()).second)
+            continue;
+        EditorHarness fresh;
+        loadPreset (fresh, resaved);
+        savePreset (fresh, resavedAgain);
+        ASSERT_EQ (resavedAgain.loadFileAsString(), resaved.loadFileAsString());
     }
-    std::cout << "[ mutation ] " << kPresetCases << " presets, " << changed << " changed the instance\n";
+    std::cout << "[ mutation ] " << kPresetCases << " presets, " << changed << " changed the instance, "
+              << roundTripped.size() << " different presets saved\n";
 }
 
 TEST (TrackPresets, PresetWithoutStageLayoutGetsTheDefaultOrchestra)
@@ -579,6 +595,53 @@ TEST (TrackPresets, ReopenedEditorShowsTheLoadedResponse)
     reopened.processor.setStateInformation (saved.getData(), (int) saved.getSize());
     reopened.editor = std::make_unique<VelmoraEditor> (reopened.processor);
     EXPECT_EQ (reopened->loadIrButton.getButtonText(), "Load IR");
+}
+
+// A preset or a host's state that names no response, or one that is gone,
+// leaves none loaded, and the button says so at once; one that names a
+// response that loads shows it.
+TEST (TrackPresets, ButtonFollowsTheResponseAStateBrings)
+{
+    TemporaryFolder folder;
+    const auto hall = folder.file ("hall.wav");
+    ASSERT_TRUE (writeAudioFile (hall, AudioFileKind::wav16, 2, 4800, 48000.0));
+
+    enum class Road { preset, hostState };
+    struct Case { const char* what; Road road; juce::String path; const char* button; };
+    const Case cases[] {
+        { "preset without response",     Road::preset,    "",                                      "Load IR" },
+        { "preset whose response is gone", Road::preset,  folder.file ("gone.wav").getFullPathName(), "Load IR" },
+        { "preset with its response",    Road::preset,    hall.getFullPathName(),                  "IR loaded" },
+        { "host state without response", Road::hostState, "",                                      "Load IR" },
+        { "host state with its response", Road::hostState, hall.getFullPathName(),                "IR loaded" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto preset = folder.file ("other.velmora");
+        {
+            EditorHarness other;
+            other.processor.parameters.state.setProperty ("impulsePath", c.path, nullptr);
+            savePreset (other, preset);
+        }
+
+        EditorHarness h;
+        VelmoraEditor::applyChosenImpulseResponse (safe (*h), folder.file ("hall.wav"));
+        ASSERT_EQ (h->loadIrButton.getButtonText(), "IR loaded");
+        if (c.road == Road::preset)
+        {
+            loadPreset (h, preset);
+        }
+        else
+        {
+            const auto text = preset.loadFileAsString().toStdString();
+            const auto blob = containerOf (text);
+            h.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+            h->timerCallback();
+        }
+        EXPECT_EQ (h->loadIrButton.getButtonText(), c.button);
+        EXPECT_EQ (h.processor.hasLoadedImpulseResponse(), juce::String (c.button) == "IR loaded");
+    }
 }
 
 // Each kind of file chooser starts where that kind was last chosen in this

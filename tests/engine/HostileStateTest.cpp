@@ -63,3 +63,52 @@ TEST (HostileStates, AreRefusedOrHeldToLimitsWithoutCrashOrHang)
             EXPECT_TRUE (std::isfinite (target.getRawParameter (i)));
     }
 }
+
+// A character reference means what XML says it means, however it is padded:
+// the state holds what expat reads, as one parser decides.
+TEST (HostileStates, ReferencesAreReadAsXmlDefinesThem)
+{
+    VelmoraProcessor processor;
+    const auto blob = containerOf ("<VelmoraState trackName=\"&#00000000000115;&#x00000000000073;-&#x1F3BB;&amp;&lt;\"/>");
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (observe (processor).trackName, "ss-\xf0\x9f\x8e\xbb&<");
+}
+
+// A property the product writes is taken in the form the product writes it,
+// whatever the text: a switch is on or off, a number a number, a colour eight
+// digits, a text no longer than the product makes it.
+TEST (HostileStates, PropertiesAreHeldToTheFormsTheProductWrites)
+{
+    const auto digits = std::string (5000, '9');
+    const auto longName = std::string (300, 'h');
+    struct Case { const char* attribute; std::string text; const char* saved; };
+    const Case cases[] {
+        { "snapGrid",        digits,        "1" },
+        { "topView",         "true",        "1" },
+        { "liveView",        "no",          "0" },
+        { "venuePreset",     "2.7",         "2" },
+        { "venuePreset",     digits,        nullptr }, // some whole number; checked for length below
+        { "cameraYaw",       "0.25",        "0.25" },
+        { "cameraYaw",       "nan",         "" },
+        { "cameraElevation", "1e400",       "" },
+        { "trackColour",     "FFD6BC86",    "ffd6bc86" },
+        { "hostTrackColour", digits,        nullptr },
+        { "hostTrackName",   longName,      nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.attribute) + "=" + c.text.substr (0, 20));
+        VelmoraProcessor processor;
+        const auto blob = containerOf ("<VelmoraState " + std::string (c.attribute) + "=\"" + c.text + "\"/>");
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        const auto saved = savedXml (processor);
+        ASSERT_NE (saved, nullptr);
+        expectOnlyWhatTheProductWrites (*saved);
+        if (c.saved != nullptr)
+            EXPECT_EQ (saved->getStringAttribute (c.attribute), c.saved);
+        else
+            EXPECT_TRUE (saved->hasAttribute (c.attribute));
+    }
+}

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <set>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -19,8 +20,8 @@ namespace
 
 // Fixed seeds and bounded counts: the same cases on every run, about a minute
 // in all in the release build.
-constexpr unsigned kSeed = 20261213u;
 constexpr unsigned kResponseSeed = 20270119u;
+constexpr unsigned kStateSeed = 20270322u;
 constexpr int kStateCases = 20000;
 constexpr int kResponseCasesPerFormat = 1500;
 
@@ -44,8 +45,9 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 } // namespace
 
 // A valid state with a response and a layout, mutated where its structure is:
-// every result is refused without a trace or taken within the limits, and
-// what is saved afterwards is what is used.
+// every result is refused without a trace or taken within the limits, what
+// is saved afterwards is what is used, and that saved state comes back: a
+// fresh instance takes it and saves it again byte for byte.
 TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
 {
     TemporaryFolder temp;
@@ -67,8 +69,9 @@ TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
 
     VelmoraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    std::mt19937 random (kSeed);
+    std::mt19937 random (kStateSeed);
     int changed = 0;
+    std::set<juce::String> roundTripped;
 
     for (int i = 0; i < kStateCases && ! ::testing::Test::HasFailure(); ++i)
     {
@@ -87,8 +90,19 @@ TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
         expectHeldToLimits (processor, after);
         if (i % 20 == 0)
             EXPECT_TRUE (outputIsFinite (processor));
+
+        // Many mutations leave the same state behind: each one is checked once.
+        juce::MemoryBlock saved, savedAgain;
+        processor.getStateInformation (saved);
+        if (! roundTripped.insert (saved.toBase64Encoding()).second)
+            continue;
+        VelmoraProcessor fresh;
+        ASSERT_TRUE (fresh.restoreState (saved.getData(), (int) saved.getSize()));
+        fresh.getStateInformation (savedAgain);
+        ASSERT_EQ (savedAgain, saved) << saved.toString();
     }
-    std::cout << "[ mutation ] " << kStateCases << " states, " << changed << " changed the instance\n";
+    std::cout << "[ mutation ] " << kStateCases << " states, " << changed << " changed the instance, "
+              << roundTripped.size() << " different states saved\n";
 }
 
 // One valid file per format, mutated in its chunks and header fields, its data

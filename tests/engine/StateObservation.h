@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace velmora::test
 {
@@ -73,6 +75,55 @@ inline std::unique_ptr<juce::XmlElement> savedXml (VelmoraProcessor& processor)
     return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
 }
 
+// Every attribute the product writes, element by element, with the most
+// characters it writes in it (0: a number, a switch or a colour, short).
+struct WrittenAttribute
+{
+    const char* name;
+    int maxCharacters;
+};
+
+inline const std::vector<WrittenAttribute>& writtenAttributes (const juce::String& tag)
+{
+    static const std::vector<WrittenAttribute> root {
+        { "trackName", 64 }, { "trackColour", 0 }, { "instrumentArtwork", 0 }, { "impulsePath", 4096 },
+        { "hostTrackName", 256 }, { "hostTrackColour", 0 }, { "cameraYaw", 0 }, { "cameraElevation", 0 },
+        { "topView", 0 }, { "snapGrid", 0 }, { "venuePreset", 0 }, { "liveView", 0 }, { "spatialFields", 0 },
+    };
+    static const std::vector<WrittenAttribute> parameter { { "id", 0 }, { "value", 0 } };
+    static const std::vector<WrittenAttribute> layout { { "selected", 0 }, { "assigned", 64 } };
+    static const std::vector<WrittenAttribute> row {
+        { "id", 64 }, { "name", 32 }, { "x", 0 }, { "depth", 0 }, { "family", 0 },
+        { "artwork", 0 }, { "colour", 0 }, { "colourIndex", 0 }, { "hidden", 0 },
+    };
+    static const std::vector<WrittenAttribute> none;
+    if (tag == "VelmoraState") return root;
+    if (tag == "PARAM") return parameter;
+    if (tag == "StageLayout") return layout;
+    if (tag == "Instrument") return row;
+    return none;
+}
+
+// Whether a saved element holds only attributes the product writes, each no
+// longer than the product writes it; a number, a switch or a colour is never
+// longer than the 24 characters of the framework's longest number.
+inline void expectOnlyWhatTheProductWrites (const juce::XmlElement& element)
+{
+    const auto& known = writtenAttributes (element.getTagName());
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto name = element.getAttributeName (i);
+        const auto value = element.getAttributeValue (i);
+        const auto rule = std::find_if (known.begin(), known.end(), [&] (const auto& a) { return name == a.name; });
+        if (rule == known.end())
+        {
+            ADD_FAILURE() << element.getTagName() << " keeps " << name;
+            continue;
+        }
+        EXPECT_LE (value.length(), rule->maxCharacters > 0 ? rule->maxCharacters : 24) << element.getTagName() << " " << name;
+    }
+}
+
 // A state held to the limits keeps none of the excess, in the tree or in what
 // a host saves next, and what is saved is what the instance uses.
 inline void expectHeldToLimits (VelmoraProcessor& processor, const ObservedState& used)
@@ -99,6 +150,19 @@ inline void expectHeldToLimits (VelmoraProcessor& processor, const ObservedState
     const auto saved = savedXml (processor);
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getStringAttribute ("trackName").toStdString(), used.trackName);
+    expectOnlyWhatTheProductWrites (*saved);
+    for (auto* child : saved->getChildIterator())
+    {
+        expectOnlyWhatTheProductWrites (*child);
+        if (child->hasTagName ("PARAM"))
+            EXPECT_EQ (child->getNumChildElements(), 0);
+        for (auto* row : child->getChildIterator())
+        {
+            EXPECT_TRUE (row->hasTagName ("Instrument")) << row->getTagName();
+            expectOnlyWhatTheProductWrites (*row);
+            EXPECT_EQ (row->getNumChildElements(), 0);
+        }
+    }
     for (auto* param : saved->getChildWithTagNameIterator ("PARAM"))
     {
         const auto index = findParameterIndex (param->getStringAttribute ("id").toStdString());

@@ -111,6 +111,38 @@ TEST_F (ImportedResponse, OffLeavesTheAlgorithmicRoom)
 
 // With a unit response and a 10 ms predelay, the output is
 // dryGain x direct + wetGain x direct delayed by 479 samples.
+// A restored state that names no response, or one that cannot be loaded,
+// leaves none in use: "Use imported IR" switched on afterwards plays the
+// algorithmic room, not the response loaded before, which the state does not name.
+TEST_F (ImportedResponse, RestoredStateWithoutItsResponseLeavesNoneInUse)
+{
+    const juce::String paths[] { "", temp.file ("gone.wav").getFullPathName() };
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE ("impulsePath \"" + path + "\"");
+        loadUnitImpulse();
+
+        juce::MemoryBlock blob;
+        {
+            VelmoraProcessor other;
+            other.parameters.state.setProperty ("impulsePath", path, nullptr);
+            other.getStateInformation (blob);
+        }
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FALSE (processor.hasLoadedImpulseResponse());
+
+        settle(); // long enough to hear any response, and for the crossfade to end
+        processor.setParameterByIndex (param::useIR, 1.0f);
+        const auto r = settle();
+        EXPECT_FALSE (processor.isImpulseResponseInUse());
+        for (size_t i = 0; i < r.outL.size(); ++i)
+        {
+            ASSERT_EQ (r.outL[i], r.algL[i]) << "sample " << i;
+            ASSERT_EQ (r.outR[i], r.algR[i]) << "sample " << i;
+        }
+    }
+}
+
 TEST_F (ImportedResponse, BalanceLawsAndPolarity)
 {
     struct Case { float mode, wet, globalWet, invert, dryGain, wetGain; };

@@ -147,7 +147,8 @@ TEST_F (ProcessorIr, LengthLimitUsesTheRateTheProcessorRunsAt)
 }
 
 // The take-over runs on the audio thread: it moves the buffer into the
-// convolution and must neither allocate nor free.
+// convolution and must neither allocate nor free; nor may the unload that a
+// restored state without a response sends after it.
 TEST_F (ProcessorIr, TakeOverAllocatesNothing)
 {
     ASSERT_EQ (processor.loadImpulseResponse (writeResponse ("a.wav", 48000), true), juce::String());
@@ -164,6 +165,17 @@ TEST_F (ProcessorIr, TakeOverAllocatesNothing)
         EXPECT_EQ (counter.count(), 0u);
         EXPECT_EQ (processor.getNumQueuedImpulseResponses(), waiting);
     }
+
+    processor.unloadImpulseResponse();
+    ASSERT_EQ (processor.loadImpulseResponse (writeResponse ("c.wav", 48000), true), juce::String());
+    processor.unloadImpulseResponse();
+    for (int block = 0; block < 3; ++block)
+    {
+        ScopedAllocationCounter counter;
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (counter.count(), 0u) << "block " << block;
+    }
+    EXPECT_EQ (processor.getNumQueuedImpulseResponses(), 0);
 }
 
 } // namespace

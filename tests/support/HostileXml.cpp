@@ -52,11 +52,41 @@ std::vector<HostileXmlCase> hostileXmlCases()
         { "longer than any state we write", document ("", "<!--" + repeat ("x", (int) kMaxXmlBytes) + "-->"), O::refused },
         { "nesting at the limit", nestedDocument (kMaxXmlElementDepth), O::heldToLimits },
         { "1 MB name", document (" trackName=\"" + repeat ("n", kHostileNameLength) + "\"", ""), O::heldToLimits },
-        { "20,000 layout rows",
-          document ("", "<StageLayout selected=\"19999\">"
+        { "4,000 layout rows",
+          document ("", "<StageLayout selected=\"3999\">"
                             + repeat ("<Instrument id=\"r\" name=\"" + repeat ("w", 100) + "\" x=\"0.1\" depth=\"0.5\" family=\"0\"><Instrument/></Instrument>",
                                       kHostileLayoutRows)
                             + "</StageLayout><StageLayout/>"),
+          O::heldToLimits },
+        { "more elements than any state we write",
+          document ("", "<StageLayout>" + repeat ("<Instrument id=\"r\" name=\"n\"/>", kMaxXmlElements) + "</StageLayout>"),
+          O::refused },
+        // About a million empty elements under 60 levels, just under 4 MiB:
+        // the parser stops at the element bound instead of building them all.
+        { "width under depth",
+          document ("", repeat ("<a>", 59) + repeat ("<b/>", 1040000) + repeat ("</a>", 59)),
+          O::refused },
+        // The framework decodes "base64:" attributes into a block of the size
+        // the text states: this one aborted the host, 1.5e9 allocated 1.4 GB.
+        { "encoded attribute with a lying size", document (" base64:x=\"-1.A\"", ""), O::heldToLimits },
+        { "encoded parameter value beside the plain one",
+          document ("", "<PARAM id=\"depth\" value=\"0.5\" base64:value=\"1500000000.AAAA\"/>"), O::heldToLimits },
+        // The framework's parser skips the instruction, sees text, rolls back
+        // and skips it again, for ever.
+        { "processing instruction, then text", document ("", "<?p?>x"), O::heldToLimits },
+        { "processing instruction inside a row, then text",
+          document ("", "<StageLayout><Instrument id=\"r\" name=\"n\"><?p x?>y</Instrument></StageLayout>"), O::heldToLimits },
+        // One character to XML, another to the framework, which stops after 12 digits.
+        { "zero-padded references", document (" trackName=\"&#00000000000115;&#x00000000000073;\"", ""), O::heldToLimits },
+        { "reference to a control character", document (" trackName=\"a&#4;b\"", ""), O::refused },
+        { "raw control character", document (" trackName=\"a\x1b" "b\"", ""), O::refused },
+        { "U+FFFE", document (" trackName=\"a\xef\xbf\xbe" "b\"", ""), O::refused },
+        { "encoded surrogate", document (" trackName=\"a\xed\xa0\x80" "b\"", ""), O::refused },
+        { "what the product does not use",
+          document (" snapGrid=\"" + repeat ("9", 5000) + "\" unknown=\"" + repeat ("u", 5000) + "\"",
+                    "<PARAM id=\"depth\" value=\"0.5\" extra=\"1\"><Child a=\"" + repeat ("c", 5000) + "\"/></PARAM>"
+                    "<StageLayout selected=\"0\" other=\"1\"><Instrument id=\"r\" name=\"n\" colour=\"" + repeat ("f", 5000)
+                    + "\" note=\"" + repeat ("x", 5000) + "\"><Note/><Instrument/></Instrument><Other/></StageLayout>"),
           O::heldToLimits },
         // The framework writes such a document back only by reading a null
         // line ending: text, then an element, inside one element.

@@ -21,12 +21,14 @@ struct HostileXmlCase
 };
 
 // States and presets that have taken hosts down, or could: entity tricks, deep
-// or wide nesting, attributes written twice, huge names and lists, cut text
-// and bytes that are not UTF-8.
+// or wide nesting, attributes written twice, huge names and lists, cut text,
+// bytes that are not UTF-8, attributes the framework would decode, text it
+// would loop on, references it reads otherwise than XML does, and what the
+// product does not use.
 std::vector<HostileXmlCase> hostileXmlCases();
 
-// What each "heldToLimits" case is cut to.
+// What the "heldToLimits" cases hold beyond the limits.
 constexpr int kHostileNameLength = 1000000;
-constexpr int kHostileLayoutRows = 20000;
+constexpr int kHostileLayoutRows = 4000;
 
 } // namespace velmora::test

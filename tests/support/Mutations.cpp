@@ -64,6 +64,21 @@ const char* const declarations[] = {
 
 const char* const insertions[] = {
     "<!-- c -->", "<![CDATA[<x>]]>", "<?pi x?>", "\0", "<", ">", "\"", "'", "&", "\xff", "\xc3", "]]>", "<a/>", "</a>",
+    "<?p?>x", "<?pi x?>text<?pi?>", "<?xml-stylesheet href=\"a\"?> y",
+};
+
+// Attributes the framework would decode as a block of the size the text states.
+const char* const encodedAttributes[] = {
+    " base64:x=\"-1.A\"", " base64:value=\"1500000000.AAAA\"", " base64:trackName=\"8.AAAAAAAAAAA\"",
+    " base64:name=\"3.QUJD\"", " base64:=\"1.A\"", " xmlns:base64=\"u\"",
+};
+
+// Characters XML cannot carry, raw or as references, and references padded
+// beyond what the framework reads.
+const char* const badCharacters[] = {
+    "\x01", "\x04", "\x1b", "\x1f", "&#4;", "&#x1b;", "&#xFFFE;", "&#xffff;", "&#55296;", "\xef\xbf\xbe",
+    "\xef\xbf\xbf", "\xed\xa0\x80", "\xed\xbf\xbf", "&#00000000000115;", "&#x00000000000073;",
+    "&#000000000004;", "&#x0000000000000000000041;", "&#0000000000000000000000000000000065;",
 };
 
 const char* const tagNames[] = { "VelmoraState", "PARAM", "StageLayout", "Instrument", "a", "velmorastate" };
@@ -74,7 +89,7 @@ std::string mutateXmlOnce (std::string text, std::mt19937& random)
     const auto anySpan = [&] { return spans[(size_t) pick (random, 0, (int) spans.size() - 1)]; };
     const auto position = [&] { return (size_t) pick (random, 0, (int) text.size()); };
 
-    switch (spans.empty() ? 7 : pick (random, 0, 11))
+    switch (spans.empty() ? 7 : pick (random, 0, 13))
     {
         case 0: // an element twice
         {
@@ -158,6 +173,22 @@ std::string mutateXmlOnce (std::string text, std::mt19937& random)
             const auto nameEnd = text.find_first_of (" />", nameStart);
             if (nameEnd != std::string::npos && nameEnd <= end)
                 text.replace (nameStart, nameEnd - nameStart, pickFrom (random, tagNames));
+            break;
+        }
+        case 11: // an attribute with a prefixed name
+        {
+            const auto [start, end] = anySpan();
+            const auto nameEnd = text.find_first_of (" />", start + 1);
+            if (text[start + 1] != '/' && text[start + 1] != '?' && text[start + 1] != '!' && nameEnd < end)
+                text.insert (nameEnd, pickFrom (random, encodedAttributes));
+            break;
+        }
+        case 12: // a character XML cannot carry, or a padded reference, inside an attribute value
+        {
+            const auto [start, end] = anySpan();
+            const auto open = text.find ('"', start);
+            if (open < end)
+                text.insert (open + 1, pickFrom (random, badCharacters));
             break;
         }
         default: // a byte flipped

@@ -8,10 +8,11 @@ namespace velmora::test
 
 // Mutators that know the shape of what they change, so that most results get
 // past the first check and reach the deeper ones: XML documents (tags,
-// attributes, declarations, nesting, repeated rows, encodings) and audio
-// files (RIFF/AIFF chunks and their size fields, format fields, data cut
-// short, the first bytes of compressed streams, chained streams, truncation).
-// Deterministic for a seeded engine.
+// attributes, declarations, nesting, repeated rows, encodings, instructions
+// followed by text, prefixed attribute names, padded references, characters
+// XML cannot carry) and audio files (RIFF/AIFF chunks and their size fields,
+// format fields, data cut short, the first bytes of compressed streams,
+// chained streams, truncation). Deterministic for a seeded engine.
 std::string mutateXml (const std::string& document, std::mt19937& random);
 
 // `otherStream`: a second stream of the same compressed format (another
