@@ -5,7 +5,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 BUILD_TYPE ?= Release
 STANDALONE := $(BUILD)/plugin/Velmora_artefacts/$(BUILD_TYPE)/Standalone/Velmora
-WINDOWS_BUILD := $(BUILD)-windows
+WINDOWS_BUILD ?= $(BUILD)-windows
 
 .PHONY: all deps configure build run test test-main test-asan test-tsan bench clean \
         windows-deps windows-test-deps windows-configure windows test-windows
@@ -45,7 +45,7 @@ windows-test-deps: deps
 	@scripts/install-windows-deps.sh --tests
 
 windows-configure: windows-deps
-	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=scripts/windows-x64-toolchain.cmake \
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/scripts/windows-x64-toolchain.cmake \
 	       -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=OFF
 
 windows: windows-configure
