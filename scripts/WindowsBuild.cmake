@@ -159,8 +159,10 @@ add_dependencies(velmora_codecs
 
 # GoogleTest, compiled with the cross compiler from Debian's sources (it
 # names its targets GTest::gtest and GTest::gmock itself).
-set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+if(VELMORA_TESTS)
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
 
 # Test programs run under Wine, in a prefix of this build folder.
 set(VELMORA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
