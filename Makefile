@@ -1,27 +1,42 @@
-# make run   installs what is missing, builds and starts the standalone program
-# make test  installs what is missing, builds and runs every test with ctest
+# make run      installs what building and running the program needs, builds the program and starts it
+# make test     installs what the tests need too, builds everything and runs every test with ctest
 # make windows  installs what the cross-build needs and builds the Windows deliverables into dist/ (zip)
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 BUILD_TYPE ?= Release
 STANDALONE := $(BUILD)/plugin/Velmora_artefacts/$(BUILD_TYPE)/Standalone/Velmora
-WINDOWS_BUILD := $(BUILD)-windows
+WINDOWS_BUILD ?= $(BUILD)-windows
 
-.PHONY: all deps configure build run test test-main test-asan test-tsan bench clean \
+CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+# The third-party libraries of the cross-build are configured with the same
+# toolchain file from folders of their own: its path must be absolute.
+WINDOWS_CONFIGURE := cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/scripts/windows-x64-toolchain.cmake \
+                     -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=OFF
+
+.PHONY: all deps test-deps configure configure-tests build run test test-main test-asan test-tsan bench clean \
         windows-deps windows-test-deps windows-configure windows test-windows
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh program
 
+test-deps:
+	@scripts/install-deps.sh program tests
+
+# Without GoogleTest and Benchmark (as after `make run` alone) the tests and
+# benchmarks are left out; configure-tests asks for them.
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > /dev/null
+	@$(CONFIGURE) > /dev/null
 
-build: configure
+configure-tests: test-deps
+	@$(CONFIGURE) -DVELMORA_TESTS=ON -DVELMORA_BENCHMARKS=ON > /dev/null
+
+build: configure-tests
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target Velmora_Standalone
 	$(STANDALONE)
 
 test: test-main test-asan test-tsan test-windows
@@ -30,33 +45,34 @@ test-main: build
 	@scripts/run-tests.sh $(BUILD)
 
 # The plain core (registry, DSP) and the processor under the sanitizers.
-test-asan: deps
+test-asan: test-deps
 	@scripts/sanitizer-tests.sh $(BUILD)-asan address,undefined
 
-test-tsan: deps
+test-tsan: test-deps
 	@scripts/sanitizer-tests.sh $(BUILD)-tsan thread
 
 # Windows x86-64, cross-built with MinGW-w64 and tested under Wine.
-# Only what the cross-build itself needs; the tests add Wine and the display tools.
+# Only what the cross-build itself needs; the tests add GoogleTest, Wine and
+# the display tools.
 windows-deps:
-	@scripts/install-windows-deps.sh
+	@scripts/install-deps.sh windows
 
-windows-test-deps: deps
-	@scripts/install-windows-deps.sh --tests
+windows-test-deps:
+	@scripts/install-deps.sh windows windows-tests
 
 windows-configure: windows-deps
-	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=scripts/windows-x64-toolchain.cmake \
-	       -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=OFF
+	@$(WINDOWS_CONFIGURE)
 
 windows: windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target velmora_windows_archive
 	@ls -l dist/*windows-x64.zip
 
-test-windows: windows-test-deps windows-configure
+test-windows: windows-test-deps
+	@$(WINDOWS_CONFIGURE) -DVELMORA_TESTS=ON
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@scripts/run-tests.sh $(WINDOWS_BUILD)
 
-bench: configure
+bench: configure-tests
 	@cmake --build $(BUILD) -j $(JOBS) --target velmora_benchmarks velmora_processor_benchmarks velmora_editor_benchmarks \
 		velmora_editor_host Velmora_Standalone
 	$(BUILD)/bench/velmora_benchmarks

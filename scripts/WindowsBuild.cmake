@@ -11,8 +11,10 @@ set(velmora_third_party ${CMAKE_BINARY_DIR}/third-party)
 set(velmora_tp_prefix ${velmora_third_party}/install)
 file(MAKE_DIRECTORY ${velmora_tp_prefix}/include)
 
+# The libraries are configured in folders of their own, where a relative
+# toolchain path would not be found: the toolchain file gives its full path.
 set(velmora_tp_cache_args
-    -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${CMAKE_TOOLCHAIN_FILE}
+    -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${VELMORA_TOOLCHAIN_FILE}
     -DCMAKE_BUILD_TYPE:STRING=Release
     -DCMAKE_INSTALL_PREFIX:PATH=${velmora_tp_prefix}
     -DCMAKE_PREFIX_PATH:PATH=${velmora_tp_prefix}
@@ -63,10 +65,14 @@ function(velmora_choose_debian_source name package series out_version)
 endfunction()
 
 # velmora_debian_library(NAME PACKAGE SERIES [SOURCE_SUBDIR folder] [DEPENDS ...]
-#                        [OPTIONS -D...] [AFTER_INSTALL command...])
+#                        [OPTIONS -D...] [PATCH command...] [AFTER_INSTALL command...])
 # SERIES is the upstream version prefix the options are written for (1.6 for 1.6.x).
+# PATCH runs in the unpacked source. Installed headers keep their build-folder
+# times, so a library configured again (its options changed) recompiles
+# nothing of ours unless a header did change: an AFTER_INSTALL step must not
+# touch a file it leaves as it was.
 function(velmora_debian_library name package series)
-    cmake_parse_arguments(ARG "" "SOURCE_SUBDIR" "DEPENDS;OPTIONS;AFTER_INSTALL" ${ARGN})
+    cmake_parse_arguments(ARG "" "SOURCE_SUBDIR" "DEPENDS;OPTIONS;PATCH;AFTER_INSTALL" ${ARGN})
     velmora_choose_debian_source(${name} ${package} ${series} version)
     set(velmora_tp_sources_lines "${velmora_tp_sources_lines}${name}: Debian source package ${package} ${version}\n"
         PARENT_SCOPE)
@@ -77,6 +83,7 @@ function(velmora_debian_library name package series)
         DOWNLOAD_COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh ${package} ${version}
                          ${velmora_third_party}/${name}/source
         UPDATE_COMMAND ""
+        PATCH_COMMAND ${ARG_PATCH}
         CMAKE_CACHE_ARGS ${velmora_tp_cache_args} ${ARG_OPTIONS}
         DEPENDS ${ARG_DEPENDS}
         LOG_DOWNLOAD ON LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
@@ -110,9 +117,9 @@ velmora_debian_library(png libpng1.6 1.6
 velmora_debian_library(jpeg libjpeg-turbo 2.1
     OPTIONS -DENABLE_SHARED:BOOL=OFF -DENABLE_STATIC:BOOL=ON -DWITH_TURBOJPEG:BOOL=OFF
             -DWITH_SIMD:BOOL=OFF
-    AFTER_INSTALL ${CMAKE_COMMAND} -E copy ${velmora_third_party}/jpeg/source/jpegint.h
-                      ${velmora_tp_prefix}/include/
-        COMMAND sed -i -e "s/^#ifndef __RPCNDR_H__.*/#if 1/" ${velmora_tp_prefix}/include/jconfig.h)
+    PATCH sed -i -e "s/^#ifndef __RPCNDR_H__.*/#if 1/" win/jconfig.h.in
+    AFTER_INSTALL ${CMAKE_COMMAND} -E copy_if_different ${velmora_third_party}/jpeg/source/jpegint.h
+                      ${velmora_tp_prefix}/include/)
 
 # Without parameter entities (EXPAT_DTD), which our screen refuses anyway:
 # Debian's security patches test XML_DTD as a number, which expat's CMake
@@ -152,8 +159,10 @@ add_dependencies(velmora_codecs
 
 # GoogleTest, compiled with the cross compiler from Debian's sources (it
 # names its targets GTest::gtest and GTest::gmock itself).
-set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+if(VELMORA_TESTS)
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
 
 # Test programs run under Wine, in a prefix of this build folder.
 set(VELMORA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)

@@ -25,7 +25,7 @@ beside the deb lines of this Debian 12 machine, for example
   deb-src http://deb.debian.org/debian bookworm main
   deb-src http://deb.debian.org/debian bookworm-updates main
   deb-src http://deb.debian.org/debian-security bookworm-security main
-scripts/install-windows-deps.sh adds them (as /etc/apt/sources.list.d/velmora-deb-src.sources)
+scripts/install-deps.sh windows adds them (as /etc/apt/sources.list.d/velmora-deb-src.sources)
 and runs apt-get update.
 EOF
     exit 2

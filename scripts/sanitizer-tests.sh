@@ -5,7 +5,7 @@ build=$1
 sanitizers=$2
 scripts="$(cd "$(dirname "$0")" && pwd)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE="$sanitizers" \
-      -DVELMORA_BENCHMARKS=OFF > /dev/null
+      -DVELMORA_TESTS=ON -DVELMORA_BENCHMARKS=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)" --target velmora_unit_tests
 cd "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -2,6 +2,8 @@
 # posix thread model, which std::thread and std::mutex need).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
+# This file's full path, for the third-party builds (scripts/WindowsBuild.cmake).
+set(VELMORA_TOOLCHAIN_FILE ${CMAKE_CURRENT_LIST_FILE})
 
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
