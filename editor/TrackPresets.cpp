@@ -1,3 +1,4 @@
+#include "editor/OnScreen.h"
 #include "editor/VelmoraEditor.h"
 #include "engine/RegularFile.h"
 #include "engine/StateBlob.h"
@@ -144,9 +145,12 @@ void VelmoraEditor::writeTrackPreset (const juce::Component::SafePointer<juce::C
         return;
     }
 
-    // The question closes with the editor (its answer could no longer be
-    // carried out), and a new one replaces it.
+    // A file is replaced only on an answer given in sight of the editor that
+    // asked; a new question replaces an open one.
     editor->dismissReplaceQuestion();
+    if (! isOnScreen (*editor))
+        return;
+
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
                                       .withTitle ("Save track")
@@ -158,7 +162,7 @@ void VelmoraEditor::writeTrackPreset (const juce::Component::SafePointer<juce::C
                                   [safeEditor, target] (int button)
                                   {
                                       auto* owner = editorFromSafePointer (safeEditor);
-                                      if (owner != nullptr && button == 1)
+                                      if (owner != nullptr && button == 1 && isOnScreen (*owner))
                                           writePresetFile (*owner, target);
                                   });
     editor->replaceQuestion = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());

@@ -219,6 +219,8 @@ public:
     juce::TextButton saveTrackButton { "Save track" }, loadTrackButton { "Load track" },
                      loadIrButton { "Load IR" }, colourButton { "Colour" };
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // "Replace it?", open while its answer is awaited. It is answered as
+    // "Cancel" when the editor closes or can no longer be seen.
     juce::Component::SafePointer<juce::AlertWindow> replaceQuestion;
     void dismissReplaceQuestion();
 

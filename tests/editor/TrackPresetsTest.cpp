@@ -1,7 +1,9 @@
 #include "EditorFixture.h"
 #include "EditorSurfaceFixture.h"
+#include "HostWindow.h"
 
 #include "../engine/StateObservation.h"
+#include "editor/OnScreen.h"
 #include "engine/ImpulseFiles.h"
 #include "registry/InstanceRegistry.h"
 #include "support/Deadline.h"
@@ -33,6 +35,27 @@ std::unique_ptr<juce::AlertWindow> takeAlert()
 }
 
 juce::AlertWindow* openAlert() { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); }
+
+// The editor in a window of its own on the desktop, as the standalone program
+// shows it, until the object goes.
+class ShownEditor
+{
+public:
+    explicit ShownEditor (juce::Component& e) : editor (&e)
+    {
+        e.addToDesktop (0);
+        e.setVisible (true);
+    }
+
+    ~ShownEditor()
+    {
+        if (editor != nullptr && editor->isOnDesktop())
+            editor->removeFromDesktop();
+    }
+
+private:
+    juce::Component::SafePointer<juce::Component> editor;
+};
 } // namespace
 
 namespace
@@ -126,6 +149,7 @@ TEST (TrackPresets, SavingOverAFileTheDialogNeverShowedAsksFirst)
         const auto existing = folder.file ("strings.velmora");
         ASSERT_TRUE (existing.replaceWithText ("kept"));
         EditorHarness h;
+        const ShownEditor shown (*h);
 
         savePreset (h, folder.file (c.chosen));
         auto* alert = openAlert();
@@ -170,6 +194,7 @@ TEST (TrackPresets, ClosingTheEditorClosesItsReplaceQuestion)
     ASSERT_TRUE (existing.replaceWithText ("kept"));
 
     auto h = std::make_unique<EditorHarness>();
+    ShownEditor shown (**h);
     savePreset (*h, folder.file ("strings.xml"));
     juce::Component::SafePointer<juce::AlertWindow> question (openAlert());
     ASSERT_NE (question, nullptr);
@@ -184,6 +209,82 @@ TEST (TrackPresets, ClosingTheEditorClosesItsReplaceQuestion)
     EXPECT_EQ (question, nullptr);
     EXPECT_EQ (openAlert(), nullptr);
     EXPECT_EQ (existing.loadFileAsString(), "kept");
+}
+
+// "Replace it?" belongs to an editor the user can see. When the editor stops
+// showing while the question is open, however the host or the user takes it
+// away, its next tick answers "Cancel"; and an "OK" given in the meantime
+// replaces nothing.
+TEST (TrackPresets, ReplaceQuestionGoesWhenItsEditorCanNoLongerBeSeen)
+{
+    enum class Way { editorHidden, takenOffTheDesktop, hostComponentHidden, hostWindowHidden };
+    const std::pair<Way, const char*> ways[] {
+        { Way::editorHidden, "the editor's window hidden" },
+        { Way::takenOffTheDesktop, "the editor taken off the desktop" },
+        { Way::hostComponentHidden, "the window holding the editor hidden" },
+        { Way::hostWindowHidden, "the host's own window hidden around the editor" },
+    };
+    for (const auto& [way, what] : ways)
+    {
+        for (const bool confirmFirst : { false, true })
+        {
+            SCOPED_TRACE (juce::String (what) + (confirmFirst ? ", then OK" : ", then a tick"));
+            TemporaryFolder folder;
+            const auto preset = folder.file ("strings.velmora");
+            ASSERT_TRUE (preset.replaceWithText ("kept"));
+
+            EditorHarness h;
+            h->stopTimer(); // ticks come from the test alone
+            juce::Component holder;
+            HostWindow hostWindow (1600, 1000);
+            if (way == Way::hostComponentHidden)
+            {
+                holder.setBounds (h->getLocalBounds());
+                holder.addAndMakeVisible (*h);
+                holder.addToDesktop (0);
+                holder.setVisible (true);
+            }
+            else
+            {
+                ASSERT_TRUE (hostWindow.exists());
+                h->addToDesktop (0, way == Way::hostWindowHidden ? hostWindow.nativeHandle() : nullptr);
+                h->setVisible (true);
+            }
+            ASSERT_TRUE (isOnScreen (*h));
+
+            savePreset (h, folder.file ("strings"));
+            juce::Component::SafePointer<juce::AlertWindow> question (openAlert());
+            ASSERT_NE (question, nullptr);
+
+            switch (way)
+            {
+                case Way::editorHidden: h->setVisible (false); break;
+                case Way::takenOffTheDesktop: h->removeFromDesktop(); break;
+                case Way::hostComponentHidden: holder.setVisible (false); break;
+                case Way::hostWindowHidden: hostWindow.hide(); break;
+            }
+            EXPECT_FALSE (isOnScreen (*h));
+
+            if (confirmFirst)
+                answerAlert ("OK");
+            h->timerCallback();
+            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+            while (question != nullptr && juce::Time::getMillisecondCounter() < deadline)
+            {
+                juce::MessageManager::callAsync ([] {});
+                juce::dispatchNextMessageOnSystemQueue (true);
+            }
+            EXPECT_EQ (question, nullptr);
+            EXPECT_EQ (openAlert(), nullptr);
+            EXPECT_EQ (preset.loadFileAsString(), "kept");
+
+            if (h->isOnDesktop())
+                h->removeFromDesktop();
+            if (holder.isOnDesktop())
+                holder.removeFromDesktop();
+            holder.removeChildComponent (h.editor.get());
+        }
+    }
 }
 
 // A preset that cannot be written is never passed over in silence: the user
