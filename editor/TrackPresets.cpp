@@ -14,10 +14,12 @@ constexpr auto kPresetExtension = "velmora";
 constexpr auto kPresetPattern = "*.velmora";
 
 #if JUCE_WINDOWS
-// Windows' save dialog appends the filter's one extension to any other typed
-// ("mytrack.txt.velmora", no question); with two patterns it appends none, and
-// the rule in writeTrackPreset replaces the other extension as elsewhere.
-constexpr auto kSavePattern = "*.velmora;*.*";
+// The save dialog must hand back the name as typed, for writeTrackPreset to
+// apply the extension rule: Wine's appends the first pattern's extension to
+// any other ("mytrack.txt.velmora") unless that pattern is a wildcard, and
+// Windows' appends a default one, which the framework sets only for a single
+// pattern. Both patterns list the same files.
+constexpr auto kSavePattern = "*.*;*.velmora";
 #else
 constexpr auto kSavePattern = kPresetPattern;
 #endif
@@ -86,6 +88,11 @@ void launchChooser (VelmoraEditor& editor, const juce::String& title, const juce
 }
 } // namespace
 
+juce::File VelmoraEditor::presetFileFor (const juce::File& chosen)
+{
+    return chosen.withFileExtension (kPresetExtension);
+}
+
 juce::File VelmoraEditor::chooserStart (FileKind kind, const juce::String& suggestedName)
 {
     auto folder = lastFolder (kind);
@@ -98,10 +105,12 @@ juce::File VelmoraEditor::chooserStart (FileKind kind, const juce::String& sugge
 void VelmoraEditor::saveTrackPreset()
 {
     // The name without an extension: the dialog then adds none of its own.
+    // The dialog asks nothing about replacing a file: it could only ask about
+    // the name it shows, and Wine's, once told "No", still hands that file back
+    // as chosen when the dialog is then cancelled. writeTrackPreset asks.
     launchChooser (*this, "Save current track preset",
                    chooserStart (FileKind::preset, stageTree.getChild (selectedRow)["name"].toString()), kSavePattern,
-                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::warnAboutOverwriting,
+                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                    &VelmoraEditor::writeTrackPreset);
 }
 
@@ -136,10 +145,8 @@ void VelmoraEditor::writeTrackPreset (const juce::Component::SafePointer<juce::C
         return;
     rememberFolder (FileKind::preset, result);
 
-    // The dialog confirmed only the name it showed: a file that gets its
-    // extension appended or replaced may overwrite one the user never saw.
-    const auto target = result.withFileExtension (kPresetExtension);
-    if (target == result || ! target.exists())
+    const auto target = presetFileFor (result);
+    if (! target.existsAsFile())
     {
         writePresetFile (*editor, target);
         return;

@@ -132,6 +132,9 @@ public:
     static constexpr const char* impulseResponsePatterns = "*.wav;*.aif;*.aiff;*.flac;*.ogg";
     // Completions take the chosen file (empty when cancelled), so they run without a dialog.
     static void writeTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
+    // Where a preset saved under the chosen name goes: the name with the
+    // preset extension in place of any other ("mytrack.txt" -> "mytrack.velmora").
+    static juce::File presetFileFor (const juce::File& chosen);
     static void readTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
     static void applyChosenImpulseResponse (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
 

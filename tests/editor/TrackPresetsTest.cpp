@@ -110,6 +110,7 @@ TEST (TrackPresets, SavedFileIsPlainXmlWithTheVelmoraExtension)
     const std::pair<const char*, const char*> cases[] {
         { "strings", "strings.velmora" },
         { "winds.xml", "winds.velmora" },
+        { "mytrack.txt", "mytrack.velmora" },
         { "horns.velmora", "horns.velmora" },
     };
     for (const auto& [chosen, written] : cases)
@@ -117,7 +118,8 @@ TEST (TrackPresets, SavedFileIsPlainXmlWithTheVelmoraExtension)
         savePreset (h, folder.file (chosen));
         const auto file = folder.file (written);
         ASSERT_TRUE (file.existsAsFile()) << chosen;
-        EXPECT_FALSE (juce::String (chosen).endsWith (".xml") && folder.file (chosen).exists());
+        EXPECT_EQ (VelmoraEditor::presetFileFor (folder.file (chosen)), file);
+        EXPECT_FALSE (! juce::String (chosen).endsWith (".velmora") && folder.file (chosen).exists());
 
         const auto text = file.loadFileAsString();
         EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VelmoraState")) << text.substring (0, 80);
@@ -130,59 +132,58 @@ TEST (TrackPresets, SavedFileIsPlainXmlWithTheVelmoraExtension)
     }
 }
 
-// The dialog confirms only the name it showed. A name that gets ".velmora"
-// appended or put in place of its extension may hit another file: the user
-// is asked first, and Cancel writes nothing.
-TEST (TrackPresets, SavingOverAFileTheDialogNeverShowedAsksFirst)
+// The dialog asks nothing itself: whenever the file a save would write
+// exists, the editor asks, and only "OK" replaces it.
+TEST (TrackPresets, SavingAsksWheneverThePresetFileExists)
 {
-    struct Case { const char* chosen; const char* answer; bool replaced; };
+    struct Case { const char* chosen; bool exists; const char* answer; bool written; };
     const Case cases[] {
-        { "strings", "Cancel", false },
-        { "strings.xml", "Cancel", false },
-        { "strings", "OK", true },
-        { "strings.xml", "OK", true },
+        { "strings", false, nullptr, true },
+        { "strings.xml", false, nullptr, true },
+        { "", false, nullptr, false }, // the dialog cancelled
+        { "strings", true, "Cancel", false },
+        { "strings.xml", true, "Cancel", false },
+        { "strings.velmora", true, "Cancel", false },
+        { "strings", true, "OK", true },
+        { "strings.xml", true, "OK", true },
+        { "strings.velmora", true, "OK", true },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.chosen) + ", " + c.answer);
+        SCOPED_TRACE (juce::String (c.chosen) + (c.exists ? ", existing, " : ", new") + (c.answer != nullptr ? c.answer : ""));
         TemporaryFolder folder;
-        const auto existing = folder.file ("strings.velmora");
-        ASSERT_TRUE (existing.replaceWithText ("kept"));
+        const auto preset = folder.file ("strings.velmora");
+        if (c.exists)
+            ASSERT_TRUE (preset.replaceWithText ("kept"));
         EditorHarness h;
         const ShownEditor shown (*h);
 
-        savePreset (h, folder.file (c.chosen));
-        auto* alert = openAlert();
-        ASSERT_NE (alert, nullptr);
-        EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
-        EXPECT_EQ (alert->getNumButtons(), 2);
-        EXPECT_TRUE (alert->getDescription().contains ("\"strings.velmora\" already exists in "
-                                                       + folder.folder.getFullPathName())) << alert->getDescription();
-        EXPECT_EQ (existing.loadFileAsString(), "kept"); // nothing written while asking
-
-        answerAlert (c.answer);
-        if (c.replaced)
-            EXPECT_TRUE (existing.loadFileAsString().contains ("<VelmoraState"));
+        savePreset (h, juce::String (c.chosen).isEmpty() ? juce::File() : folder.file (c.chosen));
+        if (c.answer == nullptr)
+        {
+            EXPECT_EQ (openAlert(), nullptr);
+        }
         else
-            EXPECT_EQ (existing.loadFileAsString(), "kept");
-        EXPECT_FALSE (folder.file ("strings.xml").exists());
-    }
-}
+        {
+            auto* alert = openAlert();
+            ASSERT_NE (alert, nullptr);
+            EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+            EXPECT_EQ (alert->getNumButtons(), 2);
+            EXPECT_TRUE (alert->getDescription().contains ("\"strings.velmora\" already exists in "
+                                                           + folder.folder.getFullPathName() + ". Replace it?"))
+                << alert->getDescription();
+            EXPECT_EQ (preset.loadFileAsString(), "kept"); // nothing written while asking
+            answerAlert (c.answer);
+        }
 
-TEST (TrackPresets, SavingWithoutRiskAsksNothing)
-{
-    TemporaryFolder folder;
-    ASSERT_TRUE (folder.file ("horns.velmora").replaceWithText ("old"));
-    EditorHarness h;
-
-    // A new file, and one the dialog itself has already warned about.
-    for (const char* chosen : { "winds.xml", "horns.velmora" })
-    {
-        savePreset (h, folder.file (chosen));
-        EXPECT_EQ (openAlert(), nullptr) << chosen;
+        if (c.written)
+            EXPECT_TRUE (preset.loadFileAsString().contains ("<VelmoraState"));
+        else if (c.exists)
+            EXPECT_EQ (preset.loadFileAsString(), "kept");
+        else
+            EXPECT_FALSE (preset.exists());
+        EXPECT_EQ (folder.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), c.exists || c.written ? 1 : 0);
     }
-    EXPECT_TRUE (folder.file ("winds.velmora").loadFileAsString().contains ("<VelmoraState"));
-    EXPECT_TRUE (folder.file ("horns.velmora").loadFileAsString().contains ("<VelmoraState"));
 }
 
 // A question whose answer could no longer be carried out is never left on
