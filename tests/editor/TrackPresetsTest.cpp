@@ -36,6 +36,20 @@ std::unique_ptr<juce::AlertWindow> takeAlert()
 
 juce::AlertWindow* openAlert() { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); }
 
+// Runs the message loop, as a host's would, until the question has closed
+// (at most 5 s), and expects it closed with no other alert open.
+void expectClosed (const juce::Component::SafePointer<juce::AlertWindow>& question)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (question != nullptr && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::MessageManager::callAsync ([] {});
+        juce::dispatchNextMessageOnSystemQueue (true);
+    }
+    EXPECT_EQ (question, nullptr);
+    EXPECT_EQ (openAlert(), nullptr);
+}
+
 // The editor in a window of its own on the desktop, as the standalone program
 // shows it, until the object goes.
 class ShownEditor
@@ -201,14 +215,7 @@ TEST (TrackPresets, ClosingTheEditorClosesItsReplaceQuestion)
     ASSERT_NE (question, nullptr);
     h.reset();
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (question != nullptr && juce::Time::getMillisecondCounter() < deadline)
-    {
-        juce::MessageManager::callAsync ([] {});
-        juce::dispatchNextMessageOnSystemQueue (true);
-    }
-    EXPECT_EQ (question, nullptr);
-    EXPECT_EQ (openAlert(), nullptr);
+    expectClosed (question);
     EXPECT_EQ (existing.loadFileAsString(), "kept");
 }
 
@@ -269,14 +276,7 @@ TEST (TrackPresets, ReplaceQuestionGoesWhenItsEditorCanNoLongerBeSeen)
             if (confirmFirst)
                 answerAlert ("OK");
             h->timerCallback();
-            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-            while (question != nullptr && juce::Time::getMillisecondCounter() < deadline)
-            {
-                juce::MessageManager::callAsync ([] {});
-                juce::dispatchNextMessageOnSystemQueue (true);
-            }
-            EXPECT_EQ (question, nullptr);
-            EXPECT_EQ (openAlert(), nullptr);
+            expectClosed (question);
             EXPECT_EQ (preset.loadFileAsString(), "kept");
 
             if (h->isOnDesktop())
