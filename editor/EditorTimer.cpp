@@ -1,5 +1,7 @@
 #include "VelmoraEditor.h"
 
+#include "editor/OnScreen.h"
+
 #include <cmath>
 
 namespace velmora
@@ -7,6 +9,11 @@ namespace velmora
 
 void VelmoraEditor::timerCallback()
 {
+    // A host may hide its window around the editor without closing it: the
+    // question must not stay on screen over whatever is shown instead.
+    if (replaceQuestion != nullptr && ! isOnScreen (*this))
+        dismissReplaceQuestion();
+
     // Once the host's window has settled, an open field that a late focus event
     // of that window left without the keyboard focus takes it back.
     if (auto* field = openTextField(); field != nullptr && ! field->hasKeyboardFocus (false))

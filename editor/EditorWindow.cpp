@@ -46,18 +46,6 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
 
     setLookAndFeel (&theme);
 
-    setResizable (true, true);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    getConstrainer()->setFixedAspectRatio (1.6);
-
-    // The host places the editor later; the display under the mouse is where
-    // the user asked for it.
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = displays.getDisplayForPoint (juce::Desktop::getMousePosition());
-    if (display == nullptr)
-        display = displays.getPrimaryDisplay();
-    const auto size = display != nullptr ? openingSize (display->userArea) : juce::Rectangle<int> (designWidth, designHeight);
-    setSize (size.getWidth(), size.getHeight());
     setWantsKeyboardFocus (true);
     // The paint fills every pixel, so whatever lies behind is never painted first.
     setOpaque (true);
@@ -248,6 +236,21 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
             sourceList.selectRow (own);
     }
     addInstrumentBox.setEnabled (! liveView);
+
+    // Only now that every control exists: resized() scales the children it
+    // finds, and a size set earlier would leave the later ones at design size.
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    getConstrainer()->setFixedAspectRatio (1.6);
+
+    // The host places the editor later; the display under the mouse is where
+    // the user asked for it.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForPoint (juce::Desktop::getMousePosition());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    const auto size = display != nullptr ? openingSize (display->userArea) : juce::Rectangle<int> (designWidth, designHeight);
+    setSize (size.getWidth(), size.getHeight());
 
     startTimerHz (30);
 }

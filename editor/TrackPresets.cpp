@@ -1,3 +1,4 @@
+#include "editor/OnScreen.h"
 #include "editor/VelmoraEditor.h"
 #include "engine/RegularFile.h"
 #include "engine/StateBlob.h"
@@ -13,10 +14,12 @@ constexpr auto kPresetExtension = "velmora";
 constexpr auto kPresetPattern = "*.velmora";
 
 #if JUCE_WINDOWS
-// Windows' save dialog appends the filter's one extension to any other typed
-// ("mytrack.txt.velmora", no question); with two patterns it appends none, and
-// the rule in writeTrackPreset replaces the other extension as elsewhere.
-constexpr auto kSavePattern = "*.velmora;*.*";
+// The save dialog must hand back the name as typed, for writeTrackPreset to
+// apply the extension rule: Wine's appends the first pattern's extension to
+// any other ("mytrack.txt.velmora") unless that pattern is a wildcard, and
+// Windows' appends a default one, which the framework sets only for a single
+// pattern. Both patterns list the same files.
+constexpr auto kSavePattern = "*.*;*.velmora";
 #else
 constexpr auto kSavePattern = kPresetPattern;
 #endif
@@ -84,6 +87,11 @@ void launchChooser (VelmoraEditor& editor, const juce::String& title, const juce
 }
 } // namespace
 
+juce::File VelmoraEditor::presetFileFor (const juce::File& chosen)
+{
+    return chosen.withFileExtension (kPresetExtension);
+}
+
 juce::File VelmoraEditor::chooserStart (FileKind kind, const juce::String& suggestedName)
 {
     auto folder = lastFolder (kind);
@@ -96,10 +104,12 @@ juce::File VelmoraEditor::chooserStart (FileKind kind, const juce::String& sugge
 void VelmoraEditor::saveTrackPreset()
 {
     // The name without an extension: the dialog then adds none of its own.
+    // The dialog asks nothing about replacing a file: it could only ask about
+    // the name it shows, and Wine's, once told "No", still hands that file back
+    // as chosen when the dialog is then cancelled. writeTrackPreset asks.
     launchChooser (*this, "Save current track preset",
                    chooserStart (FileKind::preset, stageTree.getChild (selectedRow)["name"].toString()), kSavePattern,
-                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::warnAboutOverwriting,
+                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                    &VelmoraEditor::writeTrackPreset);
 }
 
@@ -134,18 +144,19 @@ void VelmoraEditor::writeTrackPreset (const juce::Component::SafePointer<juce::C
         return;
     rememberFolder (FileKind::preset, result);
 
-    // The dialog confirmed only the name it showed: a file that gets its
-    // extension appended or replaced may overwrite one the user never saw.
-    const auto target = result.withFileExtension (kPresetExtension);
-    if (target == result || ! target.exists())
+    const auto target = presetFileFor (result);
+    if (! target.existsAsFile())
     {
         writePresetFile (*editor, target);
         return;
     }
 
-    // The question closes with the editor (its answer could no longer be
-    // carried out), and a new one replaces it.
+    // A file is replaced only on an answer given in sight of the editor that
+    // asked; a new question replaces an open one.
     editor->dismissReplaceQuestion();
+    if (! isOnScreen (*editor))
+        return;
+
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
                                       .withTitle ("Save track")
@@ -157,7 +168,7 @@ void VelmoraEditor::writeTrackPreset (const juce::Component::SafePointer<juce::C
                                   [safeEditor, target] (int button)
                                   {
                                       auto* owner = editorFromSafePointer (safeEditor);
-                                      if (owner != nullptr && button == 1)
+                                      if (owner != nullptr && button == 1 && isOnScreen (*owner))
                                           writePresetFile (*owner, target);
                                   });
     editor->replaceQuestion = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());

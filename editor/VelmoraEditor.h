@@ -132,6 +132,9 @@ public:
     static constexpr const char* impulseResponsePatterns = "*.wav;*.aif;*.aiff;*.flac;*.ogg";
     // Completions take the chosen file (empty when cancelled), so they run without a dialog.
     static void writeTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
+    // Where a preset saved under the chosen name goes: the name with the
+    // preset extension in place of any other ("mytrack.txt" -> "mytrack.velmora").
+    static juce::File presetFileFor (const juce::File& chosen);
     static void readTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
     static void applyChosenImpulseResponse (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
     // "IR loaded" while the instance has a response loaded, else "Load IR".
@@ -221,6 +224,8 @@ public:
     juce::TextButton saveTrackButton { "Save track" }, loadTrackButton { "Load track" },
                      loadIrButton { "Load IR" }, colourButton { "Colour" };
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // "Replace it?", open while its answer is awaited. It is answered as
+    // "Cancel" when the editor closes or can no longer be seen.
     juce::Component::SafePointer<juce::AlertWindow> replaceQuestion;
     void dismissReplaceQuestion();
 

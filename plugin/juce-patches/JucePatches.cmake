@@ -1,5 +1,5 @@
-# Our own small patches to JUCE's VST3 wrapper, audio file readers and Windows
-# window painting (the *.patch files beside this one, applied in name order).
+# Our own small patches to JUCE's VST3 wrapper, audio file readers and window
+# code (the *.patch files beside this one, applied in name order).
 # The installed JUCE stays untouched: at configure time the modules they change
 # are copied into the build folder and patched there, and the targets compile
 # those copies. The patches were written for one JUCE version; any other stops

@@ -1,6 +1,10 @@
+#include "EditorFixture.h"
 #include "EditorSurfaceFixture.h"
+#include "ScreenPixels.h"
 
 #include "registry/InstanceRegistry.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +102,28 @@ void playBlock (VelmoraProcessor& p, float level)
 }
 
 const juce::Rectangle<float> meterArea { 1340.0f, 870.0f, 80.0f, 5.0f };
+
+// Runs the message loop as the program's own would, with no input arriving,
+// until the condition holds; false once the time is up.
+bool runMessagesUntil (double seconds, const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    for (;;)
+    {
+        dispatchPendingMessages();
+        if (done())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        juce::Thread::sleep (10);
+    }
+}
+
+// A window of the same program over the editor: a dialog, an alert.
+struct CoveringWindow : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xffff00ff)); }
+};
 } // namespace
 
 TEST (EditorRepaint, IdleEditorRequestsNoRepaint)
@@ -228,4 +254,60 @@ TEST (EditorRepaint, ChangesMadeHereRenderAtFullQuality)
         e.paintStage();
         EXPECT_EQ (e->stageImage.getWidth(), 1326) << row;
     }
+}
+
+// A window closed over the editor (a file dialog, an alert) leaves no trace:
+// what it covered is painted again at once, though no input arrives to wake
+// the program (the user's pointer rests where the dialog's button was).
+TEST (EditorRepaint, WhatAClosedWindowCoveredIsPaintedAgainAtOnce)
+{
+    EditorHarness h;
+    h->setTopLeftPosition (0, 0);
+    h->addToDesktop (0);
+    h->setVisible (true);
+
+    // Over the stage, over the inspector, and over both and the source list.
+    const juce::Rectangle<int> areas[] { { 400, 250, 300, 200 }, { 1150, 380, 250, 300 }, { 100, 100, 1200, 600 } };
+    for (const auto& area : areas)
+    {
+        SCOPED_TRACE (area.toString());
+        const auto onScreen = [&] { return readScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight()); };
+        std::vector<std::uint32_t> editorPicture;
+        {
+            const auto snapshot = h->createComponentSnapshot (area);
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                    editorPicture.push_back (snapshot.getPixelAt (x, y).getARGB() & 0xffffff);
+        }
+
+        // As the editor paints itself; the resampled stage may round a few pixels otherwise.
+        const auto showsEditor = [&]
+        {
+            const auto now = onScreen();
+            if (now.size() != editorPicture.size())
+                return false;
+            size_t differing = 0;
+            for (size_t i = 0; i < now.size(); ++i)
+                for (int shift : { 0, 8, 16 })
+                    if (std::abs ((int) ((now[i] >> shift) & 0xff) - (int) ((editorPicture[i] >> shift) & 0xff)) > 4)
+                    {
+                        ++differing;
+                        break;
+                    }
+            return differing * 100 <= now.size();
+        };
+        ASSERT_TRUE (runMessagesUntil (10.0, showsEditor)) << "the editor never showed";
+
+        {
+            CoveringWindow cover;
+            cover.setBounds (area.expanded (30));
+            cover.addToDesktop (0);
+            cover.setVisible (true);
+            const std::vector<std::uint32_t> covered (editorPicture.size(), 0xff00ff);
+            ASSERT_TRUE (runMessagesUntil (10.0, [&] { return onScreen() == covered; })) << "the covering window never showed";
+        }
+
+        EXPECT_TRUE (runMessagesUntil (2.0, showsEditor)) << "what the closed window covered was not painted again within 2 s";
+    }
+    h->removeFromDesktop();
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 
 using namespace velmora;
 using namespace velmora::test;
@@ -12,6 +14,54 @@ namespace
 juce::Point<float> windowPosition (VelmoraEditor& editor, juce::Component& child)
 {
     return editor.getLocalPoint (&child, juce::Point<float>());
+}
+
+// For the life of the object the desktop is one screen of the given size and
+// work area: the editor opens on it as on the screen under the mouse.
+class OneScreen
+{
+public:
+    OneScreen (juce::Rectangle<int> screen, juce::Rectangle<int> workArea)
+        : displays (const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays())),
+          saved (displays.displays)
+    {
+        juce::Displays::Display display;
+        display.isMain = true;
+        display.totalArea = screen;
+        display.userArea = workArea;
+        display.topLeftPhysical = screen.getTopLeft();
+        display.scale = 1.0;
+        display.dpi = 96.0;
+        displays.displays = { display };
+    }
+
+    ~OneScreen() { displays.displays = saved; }
+
+private:
+    juce::Displays& displays;
+    juce::Array<juce::Displays::Display> saved;
+};
+
+// Where each child of the editor is drawn in the window, and what it is.
+struct ChildPlace
+{
+    juce::String what;
+    juce::Rectangle<int> bounds;
+    juce::AffineTransform transform;
+    bool visible;
+};
+
+std::vector<ChildPlace> childPlaces (VelmoraEditor& editor)
+{
+    std::vector<ChildPlace> places;
+    for (auto* child : editor.getChildren())
+    {
+        auto what = juce::String (typeid (*child).name()) + " " + juce::String (places.size());
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            what << " \"" << button->getButtonText() << "\"";
+        places.push_back ({ what, child->getBoundsInParent(), child->getTransform(), child->isVisible() });
+    }
+    return places;
 }
 } // namespace
 
@@ -53,6 +103,48 @@ TEST (EditorWindow, OpeningSizeFitsTheDisplaysWorkArea)
         EXPECT_EQ (size.getWidth(), c.width) << c.display;
         EXPECT_EQ (size.getHeight(), c.height) << c.display;
         EXPECT_EQ (size.getWidth() * 5, size.getHeight() * 8) << c.display;
+    }
+}
+
+// An editor that opens below its design size (a laptop's screen) shows at
+// once what a resize to that size shows: every control in its scaled place,
+// none at design size over its neighbours or off the window.
+TEST (EditorWindow, OpeningBelowTheDesignSizeLaysOutEveryControl)
+{
+    struct Case { const char* screen; juce::Rectangle<int> total, workArea; };
+    const Case cases[] = {
+        { "1366 x 768",              { 0, 0, 1366, 768 }, { 0, 0, 1366, 768 } },
+        { "1366 x 768 with a panel", { 0, 0, 1366, 768 }, { 0, 28, 1366, 740 } },
+        { "1280 x 800",              { 0, 0, 1280, 800 }, { 0, 0, 1280, 800 } },
+        { "1024 x 600, too small",   { 0, 0, 1024, 600 }, { 0, 0, 1024, 600 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.screen);
+        const OneScreen screen (c.total, c.workArea);
+        EditorFixture f;
+        auto& e = f.editor();
+        const auto opening = VelmoraEditor::openingSize (c.workArea);
+        ASSERT_EQ (e.getWidth(), opening.getWidth());
+        ASSERT_EQ (e.getHeight(), opening.getHeight());
+        ASSERT_LT (e.uiScale, 1.0f);
+        const auto atOpening = childPlaces (e);
+
+        e.setSize (opening.getWidth() + 160, opening.getHeight() + 100);
+        e.setSize (opening.getWidth(), opening.getHeight());
+        const auto afterResize = childPlaces (e);
+
+        ASSERT_EQ (atOpening.size(), afterResize.size());
+        for (size_t i = 0; i < atOpening.size(); ++i)
+        {
+            const auto& opened = atOpening[i];
+            const auto& resized = afterResize[i];
+            SCOPED_TRACE (resized.what.toStdString());
+            EXPECT_EQ (opened.bounds, resized.bounds);
+            EXPECT_TRUE (opened.transform == resized.transform);
+            if (opened.visible)
+                EXPECT_TRUE (e.getLocalBounds().contains (opened.bounds)) << opened.bounds.toString();
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #include "EditorFixture.h"
 #include "EditorSurfaceFixture.h"
+#include "HostWindow.h"
 
 #include "../engine/StateObservation.h"
+#include "editor/OnScreen.h"
 #include "engine/ImpulseFiles.h"
 #include "registry/InstanceRegistry.h"
 #include "support/Deadline.h"
@@ -37,6 +39,41 @@ std::unique_ptr<juce::AlertWindow> takeAlert()
 }
 
 juce::AlertWindow* openAlert() { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); }
+
+// Runs the message loop, as a host's would, until the question has closed
+// (at most 5 s), and expects it closed with no other alert open.
+void expectClosed (const juce::Component::SafePointer<juce::AlertWindow>& question)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (question != nullptr && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::MessageManager::callAsync ([] {});
+        juce::dispatchNextMessageOnSystemQueue (true);
+    }
+    EXPECT_EQ (question, nullptr);
+    EXPECT_EQ (openAlert(), nullptr);
+}
+
+// The editor in a window of its own on the desktop, as the standalone program
+// shows it, until the object goes.
+class ShownEditor
+{
+public:
+    explicit ShownEditor (juce::Component& e) : editor (&e)
+    {
+        e.addToDesktop (0);
+        e.setVisible (true);
+    }
+
+    ~ShownEditor()
+    {
+        if (editor != nullptr && editor->isOnDesktop())
+            editor->removeFromDesktop();
+    }
+
+private:
+    juce::Component::SafePointer<juce::Component> editor;
+};
 } // namespace
 
 namespace
@@ -91,6 +128,7 @@ TEST (TrackPresets, SavedFileIsPlainXmlWithTheVelmoraExtension)
     const std::pair<const char*, const char*> cases[] {
         { "strings", "strings.velmora" },
         { "winds.xml", "winds.velmora" },
+        { "mytrack.txt", "mytrack.velmora" },
         { "horns.velmora", "horns.velmora" },
     };
     for (const auto& [chosen, written] : cases)
@@ -98,7 +136,8 @@ TEST (TrackPresets, SavedFileIsPlainXmlWithTheVelmoraExtension)
         savePreset (h, folder.file (chosen));
         const auto file = folder.file (written);
         ASSERT_TRUE (file.existsAsFile()) << chosen;
-        EXPECT_FALSE (juce::String (chosen).endsWith (".xml") && folder.file (chosen).exists());
+        EXPECT_EQ (VelmoraEditor::presetFileFor (folder.file (chosen)), file);
+        EXPECT_FALSE (! juce::String (chosen).endsWith (".velmora") && folder.file (chosen).exists());
 
         const auto text = file.loadFileAsString();
         EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VelmoraState")) << text.substring (0, 80);
@@ -111,58 +150,58 @@ TEST (TrackPresets, SavedFileIsPlainXmlWithTheVelmoraExtension)
     }
 }
 
-// The dialog confirms only the name it showed. A name that gets ".velmora"
-// appended or put in place of its extension may hit another file: the user
-// is asked first, and Cancel writes nothing.
-TEST (TrackPresets, SavingOverAFileTheDialogNeverShowedAsksFirst)
+// The dialog asks nothing itself: whenever the file a save would write
+// exists, the editor asks, and only "OK" replaces it.
+TEST (TrackPresets, SavingAsksWheneverThePresetFileExists)
 {
-    struct Case { const char* chosen; const char* answer; bool replaced; };
+    struct Case { const char* chosen; bool exists; const char* answer; bool written; };
     const Case cases[] {
-        { "strings", "Cancel", false },
-        { "strings.xml", "Cancel", false },
-        { "strings", "OK", true },
-        { "strings.xml", "OK", true },
+        { "strings", false, nullptr, true },
+        { "strings.xml", false, nullptr, true },
+        { "", false, nullptr, false }, // the dialog cancelled
+        { "strings", true, "Cancel", false },
+        { "strings.xml", true, "Cancel", false },
+        { "strings.velmora", true, "Cancel", false },
+        { "strings", true, "OK", true },
+        { "strings.xml", true, "OK", true },
+        { "strings.velmora", true, "OK", true },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.chosen) + ", " + c.answer);
+        SCOPED_TRACE (juce::String (c.chosen) + (c.exists ? ", existing, " : ", new") + (c.answer != nullptr ? c.answer : ""));
         TemporaryFolder folder;
-        const auto existing = folder.file ("strings.velmora");
-        ASSERT_TRUE (existing.replaceWithText ("kept"));
+        const auto preset = folder.file ("strings.velmora");
+        if (c.exists)
+            ASSERT_TRUE (preset.replaceWithText ("kept"));
         EditorHarness h;
+        const ShownEditor shown (*h);
 
-        savePreset (h, folder.file (c.chosen));
-        auto* alert = openAlert();
-        ASSERT_NE (alert, nullptr);
-        EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
-        EXPECT_EQ (alert->getNumButtons(), 2);
-        EXPECT_TRUE (alert->getDescription().contains ("\"strings.velmora\" already exists in "
-                                                       + folder.folder.getFullPathName())) << alert->getDescription();
-        EXPECT_EQ (existing.loadFileAsString(), "kept"); // nothing written while asking
-
-        answerAlert (c.answer);
-        if (c.replaced)
-            EXPECT_TRUE (existing.loadFileAsString().contains ("<VelmoraState"));
+        savePreset (h, juce::String (c.chosen).isEmpty() ? juce::File() : folder.file (c.chosen));
+        if (c.answer == nullptr)
+        {
+            EXPECT_EQ (openAlert(), nullptr);
+        }
         else
-            EXPECT_EQ (existing.loadFileAsString(), "kept");
-        EXPECT_FALSE (folder.file ("strings.xml").exists());
-    }
-}
+        {
+            auto* alert = openAlert();
+            ASSERT_NE (alert, nullptr);
+            EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+            EXPECT_EQ (alert->getNumButtons(), 2);
+            EXPECT_TRUE (alert->getDescription().contains ("\"strings.velmora\" already exists in "
+                                                           + folder.folder.getFullPathName() + ". Replace it?"))
+                << alert->getDescription();
+            EXPECT_EQ (preset.loadFileAsString(), "kept"); // nothing written while asking
+            answerAlert (c.answer);
+        }
 
-TEST (TrackPresets, SavingWithoutRiskAsksNothing)
-{
-    TemporaryFolder folder;
-    ASSERT_TRUE (folder.file ("horns.velmora").replaceWithText ("old"));
-    EditorHarness h;
-
-    // A new file, and one the dialog itself has already warned about.
-    for (const char* chosen : { "winds.xml", "horns.velmora" })
-    {
-        savePreset (h, folder.file (chosen));
-        EXPECT_EQ (openAlert(), nullptr) << chosen;
+        if (c.written)
+            EXPECT_TRUE (preset.loadFileAsString().contains ("<VelmoraState"));
+        else if (c.exists)
+            EXPECT_EQ (preset.loadFileAsString(), "kept");
+        else
+            EXPECT_FALSE (preset.exists());
+        EXPECT_EQ (folder.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), c.exists || c.written ? 1 : 0);
     }
-    EXPECT_TRUE (folder.file ("winds.velmora").loadFileAsString().contains ("<VelmoraState"));
-    EXPECT_TRUE (folder.file ("horns.velmora").loadFileAsString().contains ("<VelmoraState"));
 }
 
 // A question whose answer could no longer be carried out is never left on
@@ -174,20 +213,83 @@ TEST (TrackPresets, ClosingTheEditorClosesItsReplaceQuestion)
     ASSERT_TRUE (existing.replaceWithText ("kept"));
 
     auto h = std::make_unique<EditorHarness>();
+    ShownEditor shown (**h);
     savePreset (*h, folder.file ("strings.xml"));
     juce::Component::SafePointer<juce::AlertWindow> question (openAlert());
     ASSERT_NE (question, nullptr);
     h.reset();
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (question != nullptr && juce::Time::getMillisecondCounter() < deadline)
-    {
-        juce::MessageManager::callAsync ([] {});
-        juce::dispatchNextMessageOnSystemQueue (true);
-    }
-    EXPECT_EQ (question, nullptr);
-    EXPECT_EQ (openAlert(), nullptr);
+    expectClosed (question);
     EXPECT_EQ (existing.loadFileAsString(), "kept");
+}
+
+// "Replace it?" belongs to an editor the user can see. When the editor stops
+// showing while the question is open, however the host or the user takes it
+// away, its next tick answers "Cancel"; and an "OK" given in the meantime
+// replaces nothing.
+TEST (TrackPresets, ReplaceQuestionGoesWhenItsEditorCanNoLongerBeSeen)
+{
+    enum class Way { editorHidden, takenOffTheDesktop, hostComponentHidden, hostWindowHidden };
+    const std::pair<Way, const char*> ways[] {
+        { Way::editorHidden, "the editor's window hidden" },
+        { Way::takenOffTheDesktop, "the editor taken off the desktop" },
+        { Way::hostComponentHidden, "the window holding the editor hidden" },
+        { Way::hostWindowHidden, "the host's own window hidden around the editor" },
+    };
+    for (const auto& [way, what] : ways)
+    {
+        for (const bool confirmFirst : { false, true })
+        {
+            SCOPED_TRACE (juce::String (what) + (confirmFirst ? ", then OK" : ", then a tick"));
+            TemporaryFolder folder;
+            const auto preset = folder.file ("strings.velmora");
+            ASSERT_TRUE (preset.replaceWithText ("kept"));
+
+            EditorHarness h;
+            h->stopTimer(); // ticks come from the test alone
+            juce::Component holder;
+            HostWindow hostWindow (1600, 1000);
+            if (way == Way::hostComponentHidden)
+            {
+                holder.setBounds (h->getLocalBounds());
+                holder.addAndMakeVisible (*h);
+                holder.addToDesktop (0);
+                holder.setVisible (true);
+            }
+            else
+            {
+                ASSERT_TRUE (hostWindow.exists());
+                h->addToDesktop (0, way == Way::hostWindowHidden ? hostWindow.nativeHandle() : nullptr);
+                h->setVisible (true);
+            }
+            ASSERT_TRUE (isOnScreen (*h));
+
+            savePreset (h, folder.file ("strings"));
+            juce::Component::SafePointer<juce::AlertWindow> question (openAlert());
+            ASSERT_NE (question, nullptr);
+
+            switch (way)
+            {
+                case Way::editorHidden: h->setVisible (false); break;
+                case Way::takenOffTheDesktop: h->removeFromDesktop(); break;
+                case Way::hostComponentHidden: holder.setVisible (false); break;
+                case Way::hostWindowHidden: hostWindow.hide(); break;
+            }
+            EXPECT_FALSE (isOnScreen (*h));
+
+            if (confirmFirst)
+                answerAlert ("OK");
+            h->timerCallback();
+            expectClosed (question);
+            EXPECT_EQ (preset.loadFileAsString(), "kept");
+
+            if (h->isOnDesktop())
+                h->removeFromDesktop();
+            if (holder.isOnDesktop())
+                holder.removeFromDesktop();
+            holder.removeChildComponent (h.editor.get());
+        }
+    }
 }
 
 // A preset that cannot be written is never passed over in silence: the user
@@ -619,6 +721,7 @@ TEST (TrackPresets, ButtonFollowsTheResponseAStateBrings)
     {
         SCOPED_TRACE (c.what);
         const auto preset = folder.file ("other.velmora");
+        preset.deleteFile(); // saving over it would ask first
         {
             EditorHarness other;
             other.processor.parameters.state.setProperty ("impulsePath", c.path, nullptr);

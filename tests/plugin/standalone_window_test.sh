@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The Windows program starts under Wine on the X display, shows its window and
 # paints the editor: pixels of two known areas have their panel colours. Then
-# it keeps painting: a click on "Top view" changes the stage on screen.
+# it keeps painting: a click on "Top view" changes the stage on screen. Then
+# "Save track" goes through the system's own save dialog: a name typed with
+# another extension is saved with ".velmora" instead, the dialog asks nothing
+# itself, and once the file exists every way of declining leaves it as it was.
 #   standalone_window_test.sh WINE_RUN PREFIX PROGRAM SCREENSHOT
 set -euo pipefail
 wine_run=$1
@@ -139,3 +142,115 @@ wait_for 10 redrawn || {
     exit 1
 }
 echo "the stage changed after the click ($changed pixels)"
+
+# Says what failed and leaves the screen as it was in the screenshot's place.
+fail() { echo "$1"; import -window root "$screenshot" 2>/dev/null || true; exit 1; }
+
+# Saving. Files go to a folder of this test's own, typed as a full path (Wine's
+# drive Z: is the root of the file system).
+saves="${screenshot%.png}-saves"
+rm -rf "$saves"
+mkdir -p "$saves"
+preset="$saves/mytrack.velmora"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# x y width height of a window, from the window system.
+window_geometry()
+{
+    xwininfo -id "$1" | awk -F: '
+        $1 ~ /Absolute upper-left X/ { x = $2 } $1 ~ /Absolute upper-left Y/ { y = $2 }
+        $1 ~ /^ *Width/ { w = $2 } $1 ~ /^ *Height/ { h = $2 }
+        END { print x + 0, y + 0, w + 0, h + 0 }'
+}
+
+windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
+dialog=
+dialog_open() { dialog=$(windows_named 'Save current track preset' | head -n 1); [[ -n "$dialog" ]]; }
+dialog_closed() { [[ -z "$(windows_named 'Save current track preset')" ]]; }
+question=
+question_open() { question=$(windows_named 'Save track' | head -n 1); [[ -n "$question" ]]; }
+question_closed() { ! question_open; }
+
+# Clicks "Save track", types the name into the dialog's name field and
+# closes the dialog with the key (Return saves, Escape cancels).
+save_as()
+{
+    local name=$1 key=$2
+    xdotool mousemove --sync $((origin_x + 782)) $((origin_y + 26)) click 1
+    wait_for 20 dialog_open || fail "no save dialog within 20 s of the click on Save track"
+    # Typing starts once the dialog stays where it is and has finished drawing
+    # itself (it fills in its folder view after it appears).
+    local geometry_before= geometry_now= dx dy dw dh
+    local before="${screenshot%.png}-dialog-before.png" now="${screenshot%.png}-dialog.png"
+    dialog_picture()
+    {
+        geometry_now=$(window_geometry "$dialog")
+        read -r dx dy dw dh <<< "$geometry_now"
+        import -window root "$screenshot" && convert "$screenshot" -crop "${dw}x${dh}+${dx}+${dy}" +repage "$1"
+    }
+    dialog_still()
+    {
+        sleep 0.3
+        dialog_picture "$now"
+        [[ "$geometry_now" == "$geometry_before" && "$(differing "$before" "$now")" == 0 ]] && return 0
+        cp "$now" "$before"
+        geometry_before=$geometry_now
+        return 1
+    }
+    dialog_picture "$before"
+    geometry_before=$geometry_now
+    wait_for 20 dialog_still || fail "the save dialog kept changing for 20 s"
+
+    # The name field, where Wine's dialog lays it out from its bottom left.
+    local field="320x18+$((dx + 272))+$((dy + dh - 52))"
+    field_picture() { import -window root "$screenshot" && convert "$screenshot" -crop "$field" +repage "$1"; }
+    field_picture "$before"
+    xdotool mousemove --sync $((dx + 426)) $((dy + dh - 43)) click 1
+    xdotool key End shift+Home BackSpace
+    xdotool type --delay 20 "$(windows_path "$saves/$name")"
+    # More than a blinking caret: the typed path fills the field.
+    field_typed() { field_picture "$now"; (( $(differing "$before" "$now") > 300 )); }
+    wait_for 10 field_typed || fail "saving \"$name\": what was typed did not reach the dialog's name field"
+    xdotool key "$key"
+    if ! wait_for 20 dialog_closed; then
+        (( $(windows_named 'Save current track preset' | wc -l) > 1 )) \
+            && fail "saving \"$name\": the dialog asked a question of its own"
+        fail "saving \"$name\": the dialog did not close within 20 s of $key"
+    fi
+}
+
+# Clicks "OK" or "Cancel" in the editor's "Replace it?" question.
+answer_question()
+{
+    wait_for 30 question_open || fail "no \"Replace it?\" question within 30 s"
+    local qx qy qw qh offset=-52
+    [[ $1 == Cancel ]] && offset=37
+    read -r qx qy qw qh <<< "$(window_geometry "$question")"
+    # Both buttons sit centred at its foot, "OK" left of "Cancel".
+    xdotool mousemove --sync $((qx + qw / 2 + offset)) $((qy + qh - 38)) click 1
+    wait_for 30 question_closed || fail "the question did not close within 30 s of the click on $1"
+}
+
+saved() { grep -q '<VelmoraState' "$preset" 2>/dev/null; }
+unchanged() { [[ "$(cat "$preset")" == kept ]] || fail "$1 changed the file"; }
+
+save_as mytrack.txt Return
+wait_for 20 saved || fail "\"mytrack.txt\" did not give mytrack.velmora within 20 s: $(ls "$saves")"
+[[ "$(ls "$saves")" == mytrack.velmora ]] || fail "\"mytrack.txt\" wrote: $(ls "$saves")"
+echo "\"mytrack.txt\" was saved as mytrack.velmora"
+
+printf kept > "$preset"
+save_as mytrack.txt Return
+answer_question Cancel
+unchanged "\"Cancel\" to replacing it from \"mytrack.txt\""
+save_as mytrack.velmora Return
+answer_question Cancel
+unchanged "\"Cancel\" to replacing it from \"mytrack.velmora\""
+save_as mytrack.velmora Escape
+# The next dialog opens only after the cancelled one's outcome was handled.
+save_as mytrack Return
+unchanged "The dialog's Cancel"
+answer_question OK
+wait_for 20 saved || fail "\"OK\" did not replace mytrack.velmora within 20 s"
+[[ "$(ls "$saves")" == mytrack.velmora ]] || fail "saving wrote: $(ls "$saves")"
+echo "an existing preset was replaced only on \"OK\""

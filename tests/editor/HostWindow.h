@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+namespace velmora::test
+{
+
+// A top-level window of the display made the way a host makes the window it
+// embeds a plug-in's editor in: by the window system alone, not the framework.
+class HostWindow
+{
+public:
+    HostWindow (int width, int height);
+    ~HostWindow();
+
+    bool exists() const;
+    void* nativeHandle() const; // for juce::Component::addToDesktop
+
+    // As a host hides its window on "close": the embedded editor is left as it is.
+    void hide();
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+};
+
+} // namespace velmora::test
