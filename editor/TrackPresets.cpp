@@ -97,6 +97,10 @@ juce::File VelmoraEditor::chooserStart (FileKind kind, const juce::String& sugge
     auto folder = lastFolder (kind);
     if (! folder.isDirectory())
         folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    // A new or minimal account may have no documents folder; saving there
+    // would fail, so the home folder stands in.
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto name = juce::File::createLegalFileName (suggestedName.trim());
     return name.isEmpty() ? folder : folder.getChildFile (name);
 }

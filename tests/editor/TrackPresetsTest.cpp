@@ -769,8 +769,28 @@ TEST (TrackPresets, ChoosersStartWhereTheirKindWasLastChosen)
     EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::preset), presets.folder);
 
     ASSERT_TRUE (responses.folder.deleteRecursively());
-    EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::response), documents);
+    EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::response),
+               documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 }
+
+#if JUCE_LINUX
+// An account without a documents folder: the choosers start in its home,
+// where saving works, and in the documents folder once there is one.
+TEST (TrackPresets, ChoosersStartAtHomeWithoutADocumentsFolder)
+{
+    TemporaryFolder home;
+    const auto previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    ::setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
+
+    const auto start = [] { return VelmoraEditor::chooserStart (VelmoraEditor::FileKind::response); };
+    EXPECT_EQ (start(), home.folder);
+    EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::response, "Violins I"), home.file ("Violins I"));
+    ASSERT_TRUE (home.file ("Documents").createDirectory());
+    EXPECT_EQ (start(), home.file ("Documents"));
+
+    ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+}
+#endif
 
 // Every kind of file the loader takes is offered by the "Load IR" dialog.
 TEST (TrackPresets, ImpulseResponseDialogOffersEveryFormatTheLoaderTakes)
