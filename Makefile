@@ -3,6 +3,8 @@
 # make windows  installs what the cross-build needs and builds the Windows deliverables into dist/ (zip)
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
+# The test scripts build and run with as many jobs.
+export JOBS
 BUILD_TYPE ?= Release
 STANDALONE := $(BUILD)/plugin/Velmora_artefacts/$(BUILD_TYPE)/Standalone/Velmora
 WINDOWS_BUILD ?= $(BUILD)-windows

@@ -5,4 +5,4 @@ set -euo pipefail
 build=${1:-build}
 scripts="$(cd "$(dirname "$0")" && pwd)"
 cd "$build"
-exec "$scripts/with-display.sh" ctest --output-on-failure -j "$(nproc)"
+exec "$scripts/with-display.sh" ctest --output-on-failure -j "${JOBS:-$(nproc)}"

@@ -6,9 +6,9 @@ sanitizers=$2
 scripts="$(cd "$(dirname "$0")" && pwd)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE="$sanitizers" \
       -DVELMORA_TESTS=ON -DVELMORA_BENCHMARKS=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)" --target velmora_unit_tests
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target velmora_unit_tests
 cd "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-exec "$scripts/with-display.sh" ctest --output-on-failure -j "$(nproc)" -L unit
+exec "$scripts/with-display.sh" ctest --output-on-failure -j "${JOBS:-$(nproc)}" -L unit
