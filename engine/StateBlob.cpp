@@ -114,9 +114,8 @@ void takeProperties (juce::ValueTree& tree, const PropertyRule (&rules)[count], 
                     tree.setProperty (rule.name, std::move (*value), nullptr);
 }
 
-// A parameter's value as the parameter itself holds it: within its range, on
-// its steps, and through the same normalised round trip. A value that is not
-// a finite float, or none, counts as the default.
+// A parameter's value as the parameter itself holds it (see parameterRange).
+// A value that is not a finite float, or none, counts as the default.
 float legalParameterValue (int index, const char* utf8)
 {
     const auto& spec = ParameterTable[(size_t) index];
@@ -124,8 +123,7 @@ float legalParameterValue (int index, const char* utf8)
     const auto value = std::isfinite (number) && std::abs (number) <= (double) std::numeric_limits<float>::max()
                      ? (float) number : spec.defaultValue;
 
-    const auto range = parameterRange (spec);
-    return range.snapToLegalValue (range.convertFrom0to1 (range.convertTo0to1 (range.snapToLegalValue (value))));
+    return parameterRange (spec).snapToLegalValue (value);
 }
 
 juce::ValueTree parameterChild (int index, const char* utf8Value)
