@@ -428,7 +428,41 @@ TEST_F (ProcessorState, EveryValueAHostSendsComesBackFromTheSavedState)
         if (savedAgain != saved)
         {
             ++differing;
-            ADD_FAILURE() << "round " << round << ": " << savedAgain.toString() << "\n instead of " << saved.toString();
+            ADD_FAILURE() << "round " << round << ": " << juce::String::fromUTF8 (static_cast<const char*> (savedAgain.getData()) + 8) 
+                          << "\n instead of " << juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8);
+        }
+    }
+}
+
+// The editor keeps its camera and its layout's places as single-precision
+// numbers; each comes back from the saved state the same, in a fresh instance
+// and on every platform (the framework's own number parser in the Windows
+// build is off by a step of double precision for some texts).
+TEST_F (ProcessorState, NumbersTheEditorWritesComeBackFromTheSavedState)
+{
+    std::mt19937 random (20270417u);
+    std::uniform_real_distribution<float> angle (-6.3f, 6.3f), place (-1.0f, 1.0f);
+    juce::ValueTree layout ("StageLayout");
+    juce::ValueTree row ("Instrument");
+    layout.appendChild (row, nullptr);
+    processor.parameters.state.appendChild (layout, nullptr);
+
+    VelmoraProcessor target;
+    int differing = 0;
+    for (int round = 0; round < 1500 && differing < 5; ++round)
+    {
+        processor.parameters.state.setProperty ("cameraYaw", (double) angle (random), nullptr);
+        processor.parameters.state.setProperty ("cameraElevation", (double) angle (random), nullptr);
+        row.setProperty ("x", (double) place (random), nullptr);
+        row.setProperty ("depth", (double) (place (random) * 0.001f), nullptr);
+
+        const auto saved = saveState (processor);
+        restore (target, saved);
+        if (const auto savedAgain = saveState (target); savedAgain != saved)
+        {
+            ++differing;
+            ADD_FAILURE() << "round " << round << ": " << juce::String::fromUTF8 (static_cast<const char*> (savedAgain.getData()) + 8) 
+                          << "\n instead of " << juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8);
         }
     }
 }
