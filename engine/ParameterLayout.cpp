@@ -29,21 +29,20 @@ public:
 // (the decay's) move by a step of that precision each time: a project saved
 // and reopened would save another value. NaN, which a host may send, counts
 // as the default, as it does on the audio thread.
-float heldValue (const ParameterSpec& spec, float value)
+float heldValue (float start, float end, float step, float fallback, float value)
 {
-    const auto start = spec.minimum, end = spec.maximum;
     const auto onSteps = [&] (float v)
     {
-        if (spec.step > 0.0f)
-            v = start + spec.step * std::floor ((v - start) / spec.step + 0.5f);
+        if (step > 0.0f)
+            v = start + step * std::floor ((v - start) / step + 0.5f);
         return v <= start ? start : (v >= end ? end : v);
     };
     // The framework's linear mapping, written as its range computes it.
     const auto proportion = [&] (float v) { return juce::jlimit (0.0f, 1.0f, (v - start) / (end - start)); };
     const auto fromProportion = [&] (float p) { return start + (end - start) * p; };
 
-    auto held = onSteps (std::isnan (value) ? spec.defaultValue : value);
-    // Every value of every range settles within a few rounds.
+    auto held = onSteps (std::isnan (value) ? fallback : value);
+    // Every float of every range in the table settles within seven rounds.
     for (int round = 0; round < 16; ++round)
     {
         const auto back = onSteps (fromProportion (proportion (held)));
@@ -58,8 +57,10 @@ float heldValue (const ParameterSpec& spec, float value)
 juce::NormalisableRange<float> parameterRange (const ParameterSpec& spec)
 {
     // Linear as the framework maps it; only the snapping is ours.
+    // Small enough a capture to be copied with the range without allocating.
     juce::NormalisableRange<float> range (spec.minimum, spec.maximum, {}, {},
-                                          [spec] (float, float, float value) { return heldValue (spec, value); });
+                                          [step = spec.step, fallback = spec.defaultValue] (float start, float end, float value)
+                                          { return heldValue (start, end, step, fallback, value); });
     range.interval = spec.step;
     return range;
 }
