@@ -88,11 +88,15 @@ void VelmoraProcessor::copyInput (const juce::AudioBuffer<float>& buffer, int of
     const float* right = buffer.getReadPointer (getTotalNumInputChannels() == 1 ? 0 : 1, offset);
 
     // Non-finite input counts as silence: 0 x NaN would still be NaN in the
-    // bypass crossfade.
+    // bypass crossfade. Input beyond +120 dB, which no signal comes near, is
+    // held there: near the float limit the room's sums overflow, and the
+    // reverberation would keep the infinity (and give NaN) for good.
+    constexpr float limit = 1.0e6f;
+    const auto usable = [] (float x) { return std::isfinite (x) ? juce::jlimit (-limit, limit, x) : 0.0f; };
     for (int i = 0; i < len; ++i)
     {
-        inL[i] = std::isfinite (left[i]) ? left[i] : 0.0f;
-        inR[i] = std::isfinite (right[i]) ? right[i] : 0.0f;
+        inL[i] = usable (left[i]);
+        inR[i] = usable (right[i]);
     }
 }
 

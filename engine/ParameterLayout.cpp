@@ -2,6 +2,8 @@
 
 #include "ParameterTable.h"
 
+#include <cmath>
+
 namespace velmora
 {
 
@@ -19,11 +21,48 @@ public:
     bool isDiscrete() const override { return getNormalisableRange().interval > 0.0f; }
     int getNumSteps() const override { return juce::RangedAudioParameter::getNumSteps(); }
 };
+
+// The value a parameter holds for `value`: on its steps, within its range, and
+// one that the framework's conversions to the normalised form and back give
+// back unchanged. The framework converts each value a host or a restored state
+// sends there and back, and in single precision some values of some ranges
+// (the decay's) move by a step of that precision each time: a project saved
+// and reopened would save another value. NaN, which a host may send, counts
+// as the default, as it does on the audio thread.
+float heldValue (float start, float end, float step, float fallback, float value)
+{
+    const auto onSteps = [&] (float v)
+    {
+        if (step > 0.0f)
+            v = start + step * std::floor ((v - start) / step + 0.5f);
+        return v <= start ? start : (v >= end ? end : v);
+    };
+    // The framework's linear mapping, written as its range computes it.
+    const auto proportion = [&] (float v) { return juce::jlimit (0.0f, 1.0f, (v - start) / (end - start)); };
+    const auto fromProportion = [&] (float p) { return start + (end - start) * p; };
+
+    auto held = onSteps (std::isnan (value) ? fallback : value);
+    // Every float of every range in the table settles within seven rounds.
+    for (int round = 0; round < 16; ++round)
+    {
+        const auto back = onSteps (fromProportion (proportion (held)));
+        if (back == held)
+            break;
+        held = back;
+    }
+    return held;
+}
 } // namespace
 
 juce::NormalisableRange<float> parameterRange (const ParameterSpec& spec)
 {
-    return { spec.minimum, spec.maximum, spec.step, 1.0f, false };
+    // Linear as the framework maps it; only the snapping is ours.
+    // Small enough a capture to be copied with the range without allocating.
+    juce::NormalisableRange<float> range (spec.minimum, spec.maximum, {}, {},
+                                          [step = spec.step, fallback = spec.defaultValue] (float start, float end, float value)
+                                          { return heldValue (start, end, step, fallback, value); });
+    range.interval = spec.step;
+    return range;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

@@ -82,7 +82,7 @@ const PropertyRule rowRules[] {
 };
 
 // A property in the form the product writes it; none for a number that is
-// not finite, which the editor would treat as missing anyway.
+// not finite in single precision, which the editor would treat as missing anyway.
 std::optional<juce::var> valueInForm (const PropertyRule& rule, const char* utf8)
 {
     const auto text = juce::String::fromUTF8 (utf8);
@@ -94,10 +94,14 @@ std::optional<juce::var> valueInForm (const PropertyRule& rule, const char* utf8
         case Form::colour: return juce::var (juce::Colour::fromString (text).toString());
         case Form::number:
         {
+            // In single precision, as the editor writes it. The framework's
+            // reading of a longer number is inexact (it cuts one of 1e-5 to 1e-3
+            // short, and in the Windows build it is off by a step of double
+            // precision for others): a double would not come back as it was saved.
             const auto number = text.getDoubleValue();
-            if (! std::isfinite (number))
+            if (! (std::abs (number) <= (double) std::numeric_limits<float>::max()))
                 return std::nullopt;
-            return juce::var (number);
+            return juce::var ((double) (float) number);
         }
     }
     return std::nullopt;
@@ -114,9 +118,8 @@ void takeProperties (juce::ValueTree& tree, const PropertyRule (&rules)[count], 
                     tree.setProperty (rule.name, std::move (*value), nullptr);
 }
 
-// A parameter's value as the parameter itself holds it: within its range, on
-// its steps, and through the same normalised round trip. A value that is not
-// a finite float, or none, counts as the default.
+// A parameter's value as the parameter itself holds it (see parameterRange).
+// A value that is not a finite float, or none, counts as the default.
 float legalParameterValue (int index, const char* utf8)
 {
     const auto& spec = ParameterTable[(size_t) index];
@@ -124,8 +127,7 @@ float legalParameterValue (int index, const char* utf8)
     const auto value = std::isfinite (number) && std::abs (number) <= (double) std::numeric_limits<float>::max()
                      ? (float) number : spec.defaultValue;
 
-    const auto range = parameterRange (spec);
-    return range.snapToLegalValue (range.convertFrom0to1 (range.convertTo0to1 (range.snapToLegalValue (value))));
+    return parameterRange (spec).snapToLegalValue (value);
 }
 
 juce::ValueTree parameterChild (int index, const char* utf8Value)

@@ -1,5 +1,7 @@
 #include "StateText.h"
 
+#include <cstring>
+
 namespace velmora
 {
 
@@ -10,11 +12,34 @@ bool isXmlCharacter (juce::juce_wchar character) noexcept
         || (c >= 0x10000 && c <= 0x10ffff);
 }
 
+namespace
+{
+// No character: XML cannot carry it either.
+constexpr juce::juce_wchar kNotACharacter = 0xffffffff;
+
+// The next character, or kNotACharacter for bytes that are not its UTF-8. A
+// text may hold any bytes (a file name from an older system, text pasted from
+// elsewhere), and the framework reads such bytes as other characters than
+// they meant (a Latin-1 "e" with its accent as a tab, an overlong form as a
+// slash) when it writes the text: the state would name another file or text.
+juce::juce_wchar nextCharacter (juce::CharPointer_UTF8& p) noexcept
+{
+    const auto* start = p.getAddress();
+    const auto character = p.getAndAdvance();
+    const auto length = (size_t) (p.getAddress() - start);
+
+    char own[8] {};
+    juce::CharPointer_UTF8 (own).write (character);
+    return length == juce::CharPointer_UTF8::getBytesRequiredFor (character) && std::memcmp (start, own, length) == 0
+             ? character : kNotACharacter;
+}
+} // namespace
+
 bool isStorableText (const juce::String& text, int maxCharacters)
 {
     int count = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++count)
-        if (count == maxCharacters || ! isXmlCharacter (p.getAndAdvance()))
+        if (count == maxCharacters || ! isXmlCharacter (nextCharacter (p)))
             return false;
     return true;
 }
@@ -28,7 +53,7 @@ juce::String storableText (const juce::String& text, int maxCharacters)
     int count = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty() && count < maxCharacters;)
     {
-        if (const auto c = p.getAndAdvance(); isXmlCharacter (c))
+        if (const auto c = nextCharacter (p); isXmlCharacter (c))
         {
             kept += c;
             ++count;

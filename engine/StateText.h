@@ -21,8 +21,8 @@ constexpr int kMaxPathLength = 4096;
 // takes back, so a state holding it would no longer open.
 bool isXmlCharacter (juce::juce_wchar character) noexcept;
 
-// The text as a state may hold it: without the characters XML cannot carry,
-// and at most maxCharacters long. Every text from outside (a host, the user,
+// The text as a state may hold it: without the characters XML cannot carry
+// or bytes that are not UTF-8, and at most maxCharacters long. Every text from outside (a host, the user,
 // a file) passes here before it reaches the state.
 juce::String storableText (const juce::String& text, int maxCharacters);
 

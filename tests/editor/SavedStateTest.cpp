@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -53,9 +54,9 @@ void expectSavedStateLoadsBack (VelmoraProcessor& processor)
     EXPECT_EQ (nameOf (fresh), nameOf (processor));
 }
 
-juce::String withCharacter (const char* before, juce::juce_wchar character, const char* after)
+juce::String withPiece (const char* before, const juce::String& piece, const char* after)
 {
-    return juce::String (before) + juce::String::charToString (character) + after;
+    return juce::String (before) + piece + after;
 }
 
 } // namespace
@@ -126,8 +127,9 @@ TEST (SavedState, EverythingTheProductWritesLoadsBackUnchanged)
     EXPECT_EQ (fresh.parameters.copyState().toXmlString(), processor.parameters.copyState().toXmlString());
 }
 
-// A character that XML cannot carry never reaches the saved state, whichever
-// road it takes: the instance's own saved state always opens again, equal.
+// A character that XML cannot carry, or bytes that are not UTF-8 (a file name
+// from an older system, pasted text), never reach the saved state, whichever
+// road they take: the instance's own saved state always opens again, equal.
 TEST (SavedState, CharactersXmlCannotCarryNeverReachTheSavedState)
 {
     enum class Road { hostReport, renameInDawMode, renameInLayoutMode, restoredState, preset, responseFileName };
@@ -136,15 +138,20 @@ TEST (SavedState, CharactersXmlCannotCarryNeverReachTheSavedState)
         { Road::renameInLayoutMode, "rename, layout" }, { Road::restoredState, "restored state" },
         { Road::preset, "preset" },                  { Road::responseFileName, "response file name" },
     };
-    const juce::juce_wchar characters[] { 0x04, 0x1b, 0xd800, 0xdfff, 0xfffe, 0xffff };
+    std::vector<std::pair<juce::String, juce::String>> pieces;
+    for (const juce::juce_wchar character : { 0x04, 0x1b, 0xd800, 0xdfff, 0xfffe, 0xffff })
+        pieces.emplace_back (juce::String::charToString (character), "U+" + juce::String::toHexString ((int) character));
+    // A Latin-1 "e" with its accent reads as a tab, the overlong form as a slash.
+    for (const auto* bytes : { "\xe9", "\xc0\xaf", "\x80", "\xe2\x82" })
+        pieces.emplace_back (juce::String (juce::CharPointer_UTF8 (bytes)), "bytes " + juce::String::toHexString (bytes, (int) std::strlen (bytes)));
 
     TemporaryFolder folder;
-    for (const auto character : characters)
+    for (const auto& [piece, pieceName] : pieces)
     {
         for (const auto& [road, what] : roads)
         {
-            SCOPED_TRACE (juce::String (what) + ", U+" + juce::String::toHexString ((int) character));
-            const auto name = withCharacter ("Vio", character, "las");
+            SCOPED_TRACE (juce::String (what) + ", " + pieceName);
+            const auto name = withPiece ("Vio", piece, "las");
             EditorHarness h (road == Road::renameInDawMode);
             auto& processor = h.processor;
 
@@ -180,7 +187,7 @@ TEST (SavedState, CharactersXmlCannotCarryNeverReachTheSavedState)
                 }
                 case Road::responseFileName:
                 {
-                    const auto file = folder.file (withCharacter ("room", character, ".wav"));
+                    const auto file = folder.file (withPiece ("room", piece, ".wav"));
                     ASSERT_TRUE (writeAudioFile (file, AudioFileKind::wav16, 2, 480, 48000.0));
                     EXPECT_EQ (processor.loadImpulseResponse (file, true),
                                "The IR file's path cannot be saved with the project; rename the file or its folder");

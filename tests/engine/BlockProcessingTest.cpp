@@ -125,17 +125,23 @@ TEST (BlockProcessing, BypassCrossfadesFromProcessedToDry)
     EXPECT_NEAR (out[0].back(), signal.back(), 1.0e-4f);
 }
 
+// Nor does input so large that the room's sums overflow (one such sample left
+// the reverberation's state infinite, and the output NaN, for good).
 TEST (BlockProcessing, NonFiniteInputNeverReachesTheOutput)
 {
+    for (const auto& output : { CS::stereo(), CS::ambisonic (3) })
     for (bool bypass : { false, true })
     {
-        auto p = makeProcessor();
+        SCOPED_TRACE (output.getDescription() + (bypass ? ", bypassed" : ""));
+        auto p = makeProcessor (CS::stereo(), output);
         p->setParameterByIndex (param::bypass, bypass ? 1.0f : 0.0f);
         auto left = noise (2048, 11);
         auto right = noise (2048, 12);
         left[100] = std::numeric_limits<float>::quiet_NaN();
         right[700] = std::numeric_limits<float>::infinity();
         left[900] = -std::numeric_limits<float>::infinity();
+        for (size_t i = 1200; i < 1300; ++i)
+            left[i] = right[i] = std::numeric_limits<float>::max();
 
         const auto out = processInBlocks (*p, { left, right }, 256);
         const auto after = processInBlocks (*p, { noise (4096, 13), noise (4096, 14) }, 256);

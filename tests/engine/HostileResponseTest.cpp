@@ -37,6 +37,11 @@ std::string le (std::uint32_t value, int bytes)
     return out;
 }
 
+std::string le64 (std::uint64_t value)
+{
+    return le ((std::uint32_t) value, 4) + le ((std::uint32_t) (value >> 32), 4);
+}
+
 std::string be (std::uint32_t value, int bytes)
 {
     std::string out;
@@ -84,6 +89,15 @@ std::string floatSamples (int count, int where, float value)
         out += le (bits, 4);
     }
     return out;
+}
+
+// An RF64 file of mono 16-bit samples whose size table states `dataSize`; its
+// 32-bit chunk sizes say "see the table", as RF64 writers leave them.
+std::string rf64 (std::uint64_t dataSize, const std::string& samples)
+{
+    const auto sizeTable = le64 (0x7fffffffffffff00ull) + le64 (dataSize) + le64 (samples.size() / 2) + le (0, 4);
+    return "RF64" + le (0xffffffffu, 4) + "WAVE" + riffChunk ("ds64", sizeTable) + fmt (1, 1, 48000, 16)
+         + "data" + le (0xffffffffu, 4) + samples;
 }
 
 std::string validWav16 (const std::string& trailing = {})
@@ -173,6 +187,10 @@ std::vector<HostileResponse> hostileResponses()
         { "data size beyond the file", bytes (wav (fmt (1, 1, 48000, 16) + "data" + le (1000000, 4) + std::string (960, '\x10'))), {} },
         { "data size beyond the file, one frame held", bytes (wav (fmt (1, 1, 48000, 16) + "data" + le (1000000, 4) + std::string (3, '\x10'))), limitsMessage },
         { "no data chunk", bytes (wav (fmt (1, 1, 48000, 16))), formatMessage },
+        // The 64-bit sizes of an RF64 file: a data size near 2^63 overflowed the
+        // reader's arithmetic (the sanitizer build stops on it).
+        { "RF64 data size near 2^63", bytes (rf64 (0x7fffffffffffffffull, std::string (960, '\x10'))), {} },
+        { "RF64 data size past 2^63", bytes (rf64 (0x8000000000000000ull, std::string (960, '\x10'))), limitsMessage },
         { "0 channels", bytes (wav (fmt (1, 0, 48000, 16) + riffChunk ("data", std::string (960, '\x10')))), formatMessage },
         { "65,535 channels", bytes (wav (fmt (1, 65535, 48000, 16) + riffChunk ("data", std::string (65535 * 2 * 3, '\x10')))), formatMessage },
         { "sample rate 0", bytes (wav (fmt (1, 1, 0, 16) + riffChunk ("data", std::string (960, '\x10')))), formatMessage },

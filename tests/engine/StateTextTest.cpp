@@ -15,6 +15,12 @@ juce::String fromCodePoints (std::initializer_list<juce::juce_wchar> characters)
     return text;
 }
 
+// The bytes as they come, whether UTF-8 or not.
+juce::String bytes (const char* raw)
+{
+    return juce::String (juce::CharPointer_UTF8 (raw));
+}
+
 // What XML 1.0 cannot carry goes; everything it can stays, in order.
 TEST (StateText, KeepsWhatXmlCanCarry)
 {
@@ -32,6 +38,14 @@ TEST (StateText, KeepsWhatXmlCanCarry)
         { "accents and an emoji",    juce::String::fromUTF8 ("Violons \xc3\xa9 \xf0\x9f\x8e\xbb"),
                                      juce::String::fromUTF8 ("Violons \xc3\xa9 \xf0\x9f\x8e\xbb") },
         { "nothing left",            fromCodePoints ({ 4, 0xfffe }),               "" },
+        // Bytes that are no character's UTF-8, as a file name from an older
+        // system may hold: the framework reads a Latin-1 "e" with its accent
+        // as a tab, and an overlong form as a slash.
+        { "a Latin-1 byte",          bytes ("Vio\xe9las"),                          "Violas" },
+        { "an overlong slash",       bytes ("a\xc0\xaf" "b"),                       "ab" },
+        { "a lone continuation",     bytes ("a\x80" "b"),                           "ab" },
+        { "a character cut short",   bytes ("ab\xe2\x82"),                          "ab" },
+        { "an encoded surrogate",    bytes ("a\xed\xa0\x80" "b"),                   "ab" },
     };
     for (const auto& c : cases)
     {

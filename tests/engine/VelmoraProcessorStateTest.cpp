@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <random>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -368,6 +370,101 @@ TEST_F (ProcessorState, NonFiniteParameterValuesTakeTheDefault)
     const auto resaved = savedXml (processor);
     for (const auto& c : cases)
         EXPECT_TRUE (std::isfinite (parameterElement (*resaved, c.id).getDoubleAttribute ("value"))) << c.id;
+}
+
+// Whatever a host sends a parameter, the instance holds a value its own saved
+// state gives back: a fresh instance that takes the state saves it again byte
+// for byte. NaN takes the default, as it does on the audio thread. "useIR"
+// stays off: a state that names no response turns it off by design.
+TEST_F (ProcessorState, EveryValueAHostSendsComesBackFromTheSavedState)
+{
+    const auto saveThenReopen = [] (VelmoraProcessor& source, VelmoraProcessor& target)
+    {
+        const auto saved = saveState (source);
+        restore (target, saved);
+        return std::make_pair (saved, saveState (target));
+    };
+    const auto sendToEveryParameter = [] (VelmoraProcessor& target, const std::function<float (int)>& normalised)
+    {
+        for (int i = 0; i < kNumParameters; ++i)
+            if (i != param::useIR)
+                target.parameters.getParameter (ParameterTable[(size_t) i].id)->setValueNotifyingHost (normalised (i));
+    };
+
+    struct Case { const char* what; float normalised; };
+    const Case cases[] {
+        { "NaN", std::numeric_limits<float>::quiet_NaN() },
+        { "infinity", std::numeric_limits<float>::infinity() },
+        { "minus infinity", -std::numeric_limits<float>::infinity() },
+        { "past the top", 2.0f },
+        { "below the bottom", -1.0f },
+        { "denormal", 1.0e-45f },
+        { "minus zero", -0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VelmoraProcessor source, fresh;
+        sendToEveryParameter (source, [&] (int) { return c.normalised; });
+        for (int i = 0; i < kNumParameters; ++i)
+            EXPECT_TRUE (std::isfinite (source.getRawParameter (i))) << ParameterTable[(size_t) i].id;
+        if (std::isnan (c.normalised))
+            EXPECT_EQ (source.getRawParameter (param::decay), ParameterTable[param::decay].defaultValue);
+
+        const auto [saved, savedAgain] = saveThenReopen (source, fresh);
+        EXPECT_EQ (savedAgain, saved);
+    }
+
+    // Values all over each range, as automation sends them; the reopening
+    // instance is the same one each time, as when a host recalls its presets.
+    std::mt19937 random (20270413u);
+    std::uniform_real_distribution<float> anywhere (0.0f, 1.0f);
+    VelmoraProcessor target;
+    int differing = 0;
+    for (int round = 0; round < 2000 && differing < 5; ++round)
+    {
+        sendToEveryParameter (processor, [&] (int) { return anywhere (random); });
+        const auto [saved, savedAgain] = saveThenReopen (processor, target);
+        if (savedAgain != saved)
+        {
+            ++differing;
+            ADD_FAILURE() << "round " << round << ": " << juce::String::fromUTF8 (static_cast<const char*> (savedAgain.getData()) + 8) 
+                          << "\n instead of " << juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8);
+        }
+    }
+}
+
+// The editor keeps its camera and its layout's places as single-precision
+// numbers; each comes back from the saved state the same, in a fresh instance
+// and on every platform (the framework's own number parser in the Windows
+// build is off by a step of double precision for some texts).
+TEST_F (ProcessorState, NumbersTheEditorWritesComeBackFromTheSavedState)
+{
+    std::mt19937 random (20270417u);
+    std::uniform_real_distribution<float> angle (-6.3f, 6.3f), place (-1.0f, 1.0f);
+    juce::ValueTree layout ("StageLayout");
+    juce::ValueTree row ("Instrument");
+    layout.appendChild (row, nullptr);
+    processor.parameters.state.appendChild (layout, nullptr);
+
+    VelmoraProcessor target;
+    int differing = 0;
+    for (int round = 0; round < 1500 && differing < 5; ++round)
+    {
+        processor.parameters.state.setProperty ("cameraYaw", (double) angle (random), nullptr);
+        processor.parameters.state.setProperty ("cameraElevation", (double) angle (random), nullptr);
+        row.setProperty ("x", (double) place (random), nullptr);
+        row.setProperty ("depth", (double) (place (random) * 0.001f), nullptr);
+
+        const auto saved = saveState (processor);
+        restore (target, saved);
+        if (const auto savedAgain = saveState (target); savedAgain != saved)
+        {
+            ++differing;
+            ADD_FAILURE() << "round " << round << ": " << juce::String::fromUTF8 (static_cast<const char*> (savedAgain.getData()) + 8) 
+                          << "\n instead of " << juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8);
+        }
+    }
 }
 
 // The framework's XML parser reads past the end of text that stops inside a

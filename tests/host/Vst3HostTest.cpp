@@ -422,3 +422,50 @@ TEST (Vst3Host, RepeatedTrackReportsKeepTheNameAndColourGivenSince)
         report (reopened, "Violins", green, "Violins 1st", green.toString());
     }
 }
+
+// A host hands its track's name over in a buffer of 128 UTF-16 units, which
+// the framework's own hosting (and hosts built on it) writes up to twice as
+// far for a longer name: it takes the size it is given in bytes for a count
+// of characters. The plug-in keeps the name's first 127 characters, and the
+// project it saves comes back the same in another instance.
+TEST (Vst3Host, LongTrackNamesStayInsideTheNamesBuffer)
+{
+    // Plain letters: the framework's hosting on Windows hands a name over in
+    // the system's code page, so other letters arrive as others there.
+    const juce::String names[] { juce::String::repeatedString ("x", 300), juce::String::repeatedString ("Second violins ", 10) };
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.length());
+        HostedPlugin plugin;
+        ASSERT_NE (plugin.instance, nullptr);
+        prepare (*plugin.instance);
+
+        juce::AudioProcessor::TrackProperties properties;
+        properties.name = name;
+        properties.colour = juce::Colour (0xff336699);
+        plugin.instance->updateTrackProperties (properties);
+
+        // The plug-in may take the report on a message thread of its own.
+        juce::MemoryBlock saved;
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        do
+        {
+            juce::Thread::sleep (2);
+            plugin.instance->getStateInformation (saved);
+        } while (ComponentState (saved).xml->getStringAttribute ("trackColour") != "ff336699"
+                 && juce::Time::getMillisecondCounter() < deadline);
+
+        const ComponentState state (saved);
+        ASSERT_NE (state.xml, nullptr);
+        EXPECT_EQ (state.xml->getStringAttribute ("hostTrackName"), name.substring (0, 127));
+        EXPECT_EQ (state.xml->getStringAttribute ("trackName"), name.substring (0, 64));
+
+        HostedPlugin reopened;
+        ASSERT_NE (reopened.instance, nullptr);
+        prepare (*reopened.instance);
+        reopened.instance->setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MemoryBlock again;
+        reopened.instance->getStateInformation (again);
+        EXPECT_EQ (ComponentState (again).data, state.data);
+    }
+}

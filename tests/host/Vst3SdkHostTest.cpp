@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace velmora;
@@ -520,6 +521,26 @@ TEST_F (Vst3SdkHostStereo, EveryStepAHostSendsLandsOnThatStep)
             EXPECT_EQ (stateValue (plugin.state(), spec.id), spec.minimum + i * spec.step);
         }
     }
+}
+
+// A host may send NaN (a damaged automation lane): each parameter takes its
+// default, and the state saved then opens in another instance to the same state.
+TEST_F (Vst3SdkHostStereo, NaNFromTheHostTakesTheDefaultAndTheSavedStateComesBack)
+{
+    ASSERT_TRUE (started);
+
+    std::vector<SdkHostedPlugin::ParameterChange> changes;
+    for (const auto& spec : ParameterTable)
+        changes.push_back ({ plugin.parameterId (spec.name), std::numeric_limits<double>::quiet_NaN() });
+    ASSERT_EQ (plugin.process (buffers.inputs, buffers.outputs, block, changes), Steinberg::kResultOk);
+
+    const auto saved = plugin.state();
+    for (const auto& spec : ParameterTable)
+        EXPECT_EQ ((float) stateValue (saved, spec.id), spec.defaultValue) << spec.id;
+
+    SdkHostedPlugin reopened (builtModule());
+    ASSERT_EQ (reopened.restore (saved), Steinberg::kResultOk);
+    EXPECT_EQ (reopened.state(), saved);
 }
 
 namespace
