@@ -188,7 +188,9 @@ std::vector<HostileResponse> hostileResponses()
         { "data size beyond the file, one frame held", bytes (wav (fmt (1, 1, 48000, 16) + "data" + le (1000000, 4) + std::string (3, '\x10'))), limitsMessage },
         { "no data chunk", bytes (wav (fmt (1, 1, 48000, 16))), formatMessage },
         // The 64-bit sizes of an RF64 file: a data size near 2^63 overflowed the
-        // reader's arithmetic (the sanitizer build stops on it).
+        // reader's arithmetic. Only the undefined-behaviour sanitizer build
+        // catches that overflow: without the reader's bound the other builds
+        // still pass these rows.
         { "RF64 data size near 2^63", bytes (rf64 (0x7fffffffffffffffull, std::string (960, '\x10'))), {} },
         { "RF64 data size past 2^63", bytes (rf64 (0x8000000000000000ull, std::string (960, '\x10'))), limitsMessage },
         { "0 channels", bytes (wav (fmt (1, 0, 48000, 16) + riffChunk ("data", std::string (960, '\x10')))), formatMessage },
