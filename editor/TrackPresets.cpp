@@ -87,9 +87,65 @@ void launchChooser (VelmoraEditor& editor, const juce::String& title, const juce
 }
 } // namespace
 
+namespace
+{
+// The file types a name typed in the save dialog may end in out of habit: the
+// preset's own, text, and the audio files and other plug-in presets a user
+// keeps beside presets. Only these count as an extension; any other text
+// after a dot is part of a name ("Vln. I", "Violins 1.2", "Cl.Bb").
+constexpr const char* kTypedExtensions[] = { kPresetExtension, "xml", "txt", "wav", "aif", "aiff", "flac", "ogg",
+                                             "vstpreset", "fxp" };
+
+// The extension of a file name (without its dot) when it is one of the file
+// types above and something comes before it; else empty.
+juce::String typedExtensionOf (const juce::String& fileName)
+{
+    const auto dot = fileName.lastIndexOfChar ('.');
+    if (dot <= 0)
+        return {};
+    const auto extension = fileName.substring (dot + 1);
+    for (const auto* known : kTypedExtensions)
+        if (extension.equalsIgnoreCase (known))
+            return extension;
+    return {};
+}
+
+// What no file name holds on Windows or Linux.
+bool isForbiddenInFileName (juce::juce_wchar c)
+{
+    return c < 0x20 || c == 0x7f || juce::String ("/\\:*?\"<>|").containsChar (c);
+}
+
+// The longest file name the file systems we save to take is 255 bytes
+// (UTF-8 on Linux; UTF-16 units on Windows, never more than UTF-8's bytes).
+constexpr size_t kMaxFileNameBytes = 255;
+} // namespace
+
 juce::File VelmoraEditor::presetFileFor (const juce::File& chosen)
 {
-    return chosen.withFileExtension (kPresetExtension);
+    const auto name = chosen.getFileName();
+    const auto extension = typedExtensionOf (name);
+    const auto stem = extension.isEmpty() ? name : name.dropLastCharacters (extension.length() + 1);
+    return chosen.getSiblingFile (stem + "." + kPresetExtension);
+}
+
+juce::String VelmoraEditor::presetFileNameFor (const juce::String& rowName)
+{
+    juce::String name;
+    for (const auto c : rowName.trim())
+        name += isForbiddenInFileName (c) ? juce::juce_wchar ('-') : c;
+    if (name.isEmpty())
+        return {};
+
+    // A name that ends in the preset extension already does not get it twice.
+    const auto extension = juce::String (".") + kPresetExtension;
+    if (typedExtensionOf (name).equalsIgnoreCase (kPresetExtension))
+        name = name.dropLastCharacters (extension.length());
+
+    // A name too long for a file keeps as many whole characters as fit.
+    while (name.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() > kMaxFileNameBytes)
+        name = name.dropLastCharacters (1);
+    return name + extension;
 }
 
 juce::File VelmoraEditor::chooserStart (FileKind kind, const juce::String& suggestedName)
@@ -101,18 +157,18 @@ juce::File VelmoraEditor::chooserStart (FileKind kind, const juce::String& sugge
     // would fail, so the home folder stands in.
     if (! folder.isDirectory())
         folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto name = juce::File::createLegalFileName (suggestedName.trim());
-    return name.isEmpty() ? folder : folder.getChildFile (name);
+    return suggestedName.isEmpty() ? folder : folder.getChildFile (suggestedName);
 }
 
 void VelmoraEditor::saveTrackPreset()
 {
-    // The name without an extension: the dialog then adds none of its own.
-    // The dialog asks nothing about replacing a file: it could only ask about
-    // the name it shows, and Wine's, once told "No", still hands that file back
-    // as chosen when the dialog is then cancelled. writeTrackPreset asks.
+    // The row's whole name with the preset extension, which writeTrackPreset
+    // keeps as it is. The dialog asks nothing about replacing a file: it could
+    // only ask about the name it shows, and Wine's, once told "No", still hands
+    // that file back as chosen when the dialog is then cancelled. writeTrackPreset asks.
     launchChooser (*this, "Save current track preset",
-                   chooserStart (FileKind::preset, stageTree.getChild (selectedRow)["name"].toString()), kSavePattern,
+                   chooserStart (FileKind::preset, presetFileNameFor (stageTree.getChild (selectedRow)["name"].toString())),
+                   kSavePattern,
                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                    &VelmoraEditor::writeTrackPreset);
 }

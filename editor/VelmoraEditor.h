@@ -74,7 +74,7 @@ public:
     static juce::Rectangle<int> openingSize (juce::Rectangle<int> workArea);
 
     // Where a file chooser of each kind starts: the folder last chosen for that
-    // kind in this process, else the user's documents, with the name suggested.
+    // kind in this process, else the user's documents, with the file name suggested.
     enum class FileKind { preset, response };
     static juce::File chooserStart (FileKind kind, const juce::String& suggestedName = {});
 
@@ -133,8 +133,14 @@ public:
     // Completions take the chosen file (empty when cancelled), so they run without a dialog.
     static void writeTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
     // Where a preset saved under the chosen name goes: the name with the
-    // preset extension in place of any other ("mytrack.txt" -> "mytrack.velmora").
+    // preset extension in place of a file type's ("mytrack.txt" -> "mytrack.velmora")
+    // or after it ("Vln. I" -> "Vln. I.velmora"): text after a dot is part of
+    // the name unless it is an extension a user types out of habit.
     static juce::File presetFileFor (const juce::File& chosen);
+    // The file name a save suggests for a row: its whole name with the preset
+    // extension ("Vln. I.velmora"), each character no file name can hold ("/",
+    // ":" ...) as "-"; empty for a row without a name.
+    static juce::String presetFileNameFor (const juce::String& rowName);
     static void readTrackPreset (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
     static void applyChosenImpulseResponse (const juce::Component::SafePointer<juce::Component>& editor, const juce::File& result);
     // "IR loaded" while the instance has a response loaded, else "Load IR".

@@ -81,27 +81,102 @@ const PropertyRule rowRules[] {
     { "hidden", Form::flag },
 };
 
-// A property in the form the product writes it; none for a number that is
-// not finite in single precision, which the editor would treat as missing anyway.
+// The number a text states in full: an optional sign, digits with an
+// optional fraction and exponent, spaces around it allowed, as the framework
+// writes numbers. Any other text ("", "abc", "0.5 dB", "nan") states none:
+// it takes the default, where reading its leading digits would make it 0.
+std::optional<double> statedNumber (const char* utf8)
+{
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    auto p = utf8;
+    while (isSpace (*p))
+        ++p;
+    const auto start = p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    int digits = 0;
+    for (; isDigit (*p); ++p)
+        ++digits;
+    if (*p == '.')
+        for (++p; isDigit (*p); ++p)
+            ++digits;
+    if (digits == 0)
+        return std::nullopt;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (! isDigit (*p))
+            return std::nullopt;
+        while (isDigit (*p))
+            ++p;
+    }
+    while (isSpace (*p))
+        ++p;
+    if (*p != 0)
+        return std::nullopt;
+    return juce::CharPointer_UTF8 (start).getDoubleValue();
+}
+
+// A whole number as the product writes it (a 32-bit int), truncated toward
+// zero; none for a text that states no number or one beyond that range,
+// which reading it as an int would wrap to another number.
+std::optional<int> statedWholeNumber (const char* utf8)
+{
+    const auto number = statedNumber (utf8);
+    if (! number.has_value())
+        return std::nullopt;
+    const auto whole = std::trunc (*number);
+    if (! (whole >= (double) std::numeric_limits<int>::min() && whole <= (double) std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return (int) whole;
+}
+
+// A switch is a number (on unless its whole part is 0) or one of the words
+// the framework reads as one; any other text states neither.
+std::optional<bool> statedSwitch (const char* utf8)
+{
+    if (const auto number = statedNumber (utf8))
+        return std::trunc (*number) != 0.0;
+    const auto word = juce::String::fromUTF8 (utf8).trim();
+    if (word.equalsIgnoreCase ("true") || word.equalsIgnoreCase ("yes"))
+        return true;
+    if (word.equalsIgnoreCase ("false") || word.equalsIgnoreCase ("no"))
+        return false;
+    return std::nullopt;
+}
+
+// A property in the form the product writes it; none for a text that states
+// no value of that form, so that the property is missing and its reader takes
+// its default.
 std::optional<juce::var> valueInForm (const PropertyRule& rule, const char* utf8)
 {
-    const auto text = juce::String::fromUTF8 (utf8);
     switch (rule.form)
     {
-        case Form::text:   return juce::var (storableText (text, rule.maxCharacters));
-        case Form::flag:   return juce::var ((bool) juce::var (text));
-        case Form::whole:  return juce::var (text.getIntValue());
-        case Form::colour: return juce::var (juce::Colour::fromString (text).toString());
+        case Form::text:   return juce::var (storableText (juce::String::fromUTF8 (utf8), rule.maxCharacters));
+        case Form::colour: return juce::var (juce::Colour::fromString (juce::String::fromUTF8 (utf8)).toString());
+        case Form::flag:
+            if (const auto on = statedSwitch (utf8))
+                return juce::var (*on);
+            return std::nullopt;
+        case Form::whole:
+            if (const auto whole = statedWholeNumber (utf8))
+                return juce::var (*whole);
+            return std::nullopt;
         case Form::number:
         {
             // In single precision, as the editor writes it. The framework's
             // reading of a longer number is inexact (it cuts one of 1e-5 to 1e-3
             // short, and in the Windows build it is off by a step of double
             // precision for others): a double would not come back as it was saved.
-            const auto number = text.getDoubleValue();
-            if (! (std::abs (number) <= (double) std::numeric_limits<float>::max()))
+            // A number that is not finite in single precision is missing too:
+            // the editor would treat it so anyway.
+            const auto number = statedNumber (utf8);
+            if (! number.has_value() || ! (std::abs (*number) <= (double) std::numeric_limits<float>::max()))
                 return std::nullopt;
-            return juce::var ((double) (float) number);
+            return juce::var ((double) (float) *number);
         }
     }
     return std::nullopt;
@@ -119,13 +194,14 @@ void takeProperties (juce::ValueTree& tree, const PropertyRule (&rules)[count], 
 }
 
 // A parameter's value as the parameter itself holds it (see parameterRange).
-// A value that is not a finite float, or none, counts as the default.
+// A value that states no number, is not a finite float, or none, counts as
+// the default.
 float legalParameterValue (int index, const char* utf8)
 {
     const auto& spec = ParameterTable[(size_t) index];
-    const auto number = utf8 != nullptr ? juce::String::fromUTF8 (utf8).getDoubleValue() : (double) spec.defaultValue;
-    const auto value = std::isfinite (number) && std::abs (number) <= (double) std::numeric_limits<float>::max()
-                     ? (float) number : spec.defaultValue;
+    const auto number = utf8 != nullptr ? statedNumber (utf8) : std::nullopt;
+    const auto value = number.has_value() && std::abs (*number) <= (double) std::numeric_limits<float>::max()
+                     ? (float) *number : spec.defaultValue;
 
     return parameterRange (spec).snapToLegalValue (value);
 }

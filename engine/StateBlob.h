@@ -23,7 +23,9 @@ constexpr int kMaxLayoutRows = 32;
 // of the root; one "StageLayout" with at most kMaxLayoutRows "Instrument"
 // rows and their properties. Every other element and attribute is left out;
 // texts are held to their lengths, numbers, switches and colours to the
-// forms the product writes.
+// forms the product writes. A property whose text states no value of its form
+// (not a number, or a whole number beyond an int) is left out, so that its
+// reader takes its default.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes);
 
 // `text` (UTF-8) in the framework's XML state container, as hosts hand a state

@@ -150,6 +150,79 @@ TEST (TrackPresets, SavedFileIsPlainXmlWithTheVelmoraExtension)
     }
 }
 
+// A row's name is never cut: the suggested file is the whole name with the
+// preset extension, and a typed name loses only an extension a user types out
+// of habit (a file type's), never text after a dot that belongs to the name.
+// A character no file name can hold becomes "-" in the suggestion.
+TEST (TrackPresets, PresetFileNamesKeepTheWholeName)
+{
+    struct Case
+    {
+        const char* name;      // a row's name, or what the user types in the dialog
+        const char* suggested; // the file the dialog suggests for a row of that name
+        const char* written;   // the file a save writes for that name typed; null: it cannot be typed
+    };
+    const Case cases[] {
+        { "Vln. I",          "Vln. I.velmora",          "Vln. I.velmora" },
+        { "Vln. II",         "Vln. II.velmora",         "Vln. II.velmora" },
+        { "Violins 1.2",     "Violins 1.2.velmora",     "Violins 1.2.velmora" },
+        { "Vln.I",           "Vln.I.velmora",           "Vln.I.velmora" },
+        { "Cl.Bb",           "Cl.Bb.velmora",           "Cl.Bb.velmora" },
+        { "Vc./Cb.",         "Vc.-Cb..velmora",         nullptr },
+        { "Vc.-Cb.",         "Vc.-Cb..velmora",         "Vc.-Cb..velmora" },
+        { "Hn. 1: solo?",    "Hn. 1- solo-.velmora",    nullptr },
+        { "  Timpani  ",     "Timpani.velmora",         nullptr },
+        { "mytrack.txt",     "mytrack.txt.velmora",     "mytrack.velmora" },
+        { "winds.XML",       "winds.XML.velmora",       "winds.velmora" },
+        { "hall.wav",        "hall.wav.velmora",        "hall.velmora" },
+        { "mytrack.velmora", "mytrack.velmora",         "mytrack.velmora" },
+        { ".txt",            ".txt.velmora",            ".txt.velmora" },
+        { "",                "",                        nullptr },
+    };
+
+    TemporaryFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("\"") + c.name + "\"");
+        const auto suggested = VelmoraEditor::presetFileNameFor (c.name);
+        EXPECT_EQ (suggested, juce::String (c.suggested));
+        if (suggested.isNotEmpty()) // the suggestion, kept as it is, is what a save writes
+            EXPECT_EQ (VelmoraEditor::presetFileFor (folder.file (suggested)).getFileName(), suggested);
+        if (c.written != nullptr)
+            EXPECT_EQ (VelmoraEditor::presetFileFor (folder.file (c.name)).getFileName(), juce::String (c.written));
+    }
+
+    // A name longer than a file name can be keeps the extension and whole characters.
+    const auto longName = VelmoraEditor::presetFileNameFor (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 200));
+    EXPECT_LE (longName.getNumBytesAsUTF8(), (size_t) 255);
+    EXPECT_TRUE (longName.endsWith (juce::String::fromUTF8 ("\xc3\xa9.velmora"))) << longName;
+}
+
+// Sections whose names differ only after a dot get files of their own: saving
+// one never asks to replace another's preset.
+TEST (TrackPresets, NamesThatDifferAfterADotNeverAskToReplaceEachOther)
+{
+    TemporaryFolder folder;
+    EditorHarness h;
+    const ShownEditor shown (*h);
+    const char* names[] { "Vln. I", "Vln. II", "Violins 1", "Violins 1.2", "Vc./Cb.", "Vc." };
+    for (const auto* name : names)
+    {
+        SCOPED_TRACE (name);
+        // The suggestion taken as it is.
+        savePreset (h, folder.file (VelmoraEditor::presetFileNameFor (name)));
+        EXPECT_EQ (openAlert(), nullptr);
+        EXPECT_TRUE (folder.file (VelmoraEditor::presetFileNameFor (name)).existsAsFile());
+    }
+    EXPECT_EQ (folder.folder.getNumberOfChildFiles (juce::File::findFiles), (int) std::size (names));
+
+    // The same name again is the same file: that one asks.
+    savePreset (h, folder.file ("Vln. I"));
+    ASSERT_NE (openAlert(), nullptr);
+    EXPECT_TRUE (openAlert()->getDescription().contains ("\"Vln. I.velmora\" already exists")) << openAlert()->getDescription();
+    answerAlert ("Cancel");
+}
+
 // The dialog asks nothing itself: whenever the file a save would write
 // exists, the editor asks, and only "OK" replaces it.
 TEST (TrackPresets, SavingAsksWheneverThePresetFileExists)
@@ -762,8 +835,6 @@ TEST (TrackPresets, ChoosersStartWhereTheirKindWasLastChosen)
     EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::preset), presets.folder);
     EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::response), responses.folder);
     EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::preset, "Violins I"), presets.file ("Violins I"));
-    EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::preset, "a/b:c"),
-               presets.file (juce::File::createLegalFileName ("a/b:c")));
 
     savePreset (h, juce::File()); // a cancelled dialog changes nothing
     EXPECT_EQ (VelmoraEditor::chooserStart (VelmoraEditor::FileKind::preset), presets.folder);

@@ -156,25 +156,6 @@ std::function<bool (const juce::File&)> bytes (std::string content)
     return [content] (const juce::File& file) { return writeBytes (file, content); };
 }
 
-// Two encoded Ogg Vorbis streams one after the other: a chained file, whose
-// links may differ in channels and rate.
-std::function<bool (const juce::File&)> chainedOgg (int firstChannels, int secondChannels)
-{
-    return [=] (const juce::File& f)
-    {
-        juce::MemoryBlock chain;
-        for (auto channels : { firstChannels, secondChannels })
-        {
-            const auto link = f.getSiblingFile ("link.ogg");
-            juce::MemoryBlock bytes;
-            if (! writeAudioFile (link, AudioFileKind::oggVorbis, channels, 4800, 48000.0) || ! link.loadFileAsData (bytes))
-                return false;
-            chain.append (bytes.getData(), bytes.getSize());
-        }
-        return f.replaceWithData (chain.getData(), chain.getSize());
-    };
-}
-
 std::vector<HostileResponse> hostileResponses()
 {
     const std::string bigClaim = le (0xfffffff0u, 4);
@@ -188,7 +169,9 @@ std::vector<HostileResponse> hostileResponses()
         { "data size beyond the file, one frame held", bytes (wav (fmt (1, 1, 48000, 16) + "data" + le (1000000, 4) + std::string (3, '\x10'))), limitsMessage },
         { "no data chunk", bytes (wav (fmt (1, 1, 48000, 16))), formatMessage },
         // The 64-bit sizes of an RF64 file: a data size near 2^63 overflowed the
-        // reader's arithmetic (the sanitizer build stops on it).
+        // reader's arithmetic. Only the undefined-behaviour sanitizer build
+        // catches that overflow: without the reader's bound the other builds
+        // still pass these rows.
         { "RF64 data size near 2^63", bytes (rf64 (0x7fffffffffffffffull, std::string (960, '\x10'))), {} },
         { "RF64 data size past 2^63", bytes (rf64 (0x8000000000000000ull, std::string (960, '\x10'))), limitsMessage },
         { "0 channels", bytes (wav (fmt (1, 0, 48000, 16) + riffChunk ("data", std::string (960, '\x10')))), formatMessage },
@@ -211,9 +194,6 @@ std::vector<HostileResponse> hostileResponses()
         { "AIFF INST chunk claiming 4 GiB after SSND",
           bytes (form ("AIFF", aiffChunk ("COMM", comm (1, 480, 16, 48000.0)) + ssnd (960) + "INST" + be (0xfffffff0u, 4))), {}, ".aiff" },
         { "plain Ogg Vorbis", [] (const juce::File& f) { return writeAudioFile (f, AudioFileKind::oggVorbis, 2, 4800, 48000.0); }, {}, ".ogg" },
-        { "chained Ogg Vorbis, a stereo link then a mono one", chainedOgg (2, 1), formatMessage, ".ogg" },
-        { "chained Ogg Vorbis, a mono link then a stereo one", chainedOgg (1, 2), formatMessage, ".ogg" },
-        { "chained Ogg Vorbis, two stereo links", chainedOgg (2, 2), formatMessage, ".ogg" },
         { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); }, missingMessage },
         { "longer than any response file",
           [] (const juce::File& f)

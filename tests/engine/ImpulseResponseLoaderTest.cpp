@@ -229,40 +229,71 @@ TEST (ImpulseResponseLoader, CutShortFilesGiveTheWholeFramesTheyHold)
     }
 }
 
-// Two FLAC files joined, a stereo one then a mono one, with the length left to
-// be found by decoding (no total in the stream information): the response is
-// the stereo stream's frames. The mono frames after them have no second
-// channel, and reading them as stereo took whatever memory held.
-TEST (ImpulseResponseLoader, JoinedFlacStreamsGiveTheFirstStreamOnly)
+// Two streams joined, one after the other (a chained file), the first without
+// its total length, so that the reader decodes on to find it. A FLAC reader
+// stops at the first frame whose channels, bits or rate differ from its
+// stream's: the response is the first stream's whole frames (read on, a
+// narrower frame left a channel to whatever memory held, a deeper one gave
+// wrapped noise, a shallower one a level 256 times too low). An Ogg Vorbis
+// file of more than one link is refused, whatever its links differ in.
+TEST (ImpulseResponseLoader, ChainedStreamsGiveTheFirstStreamOrAreRefused)
 {
+    struct Case
+    {
+        const char* what;
+        ChainedCodec codec;
+        StreamFormat first, second;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "FLAC, stereo then mono",            ChainedCodec::flac,      { 2, 16, 48000.0 }, { 1, 16, 48000.0 }, false },
+        { "FLAC, mono then stereo",            ChainedCodec::flac,      { 1, 16, 48000.0 }, { 2, 16, 48000.0 }, false },
+        { "FLAC, 16 then 24 bits",             ChainedCodec::flac,      { 2, 16, 48000.0 }, { 2, 24, 48000.0 }, false },
+        { "FLAC, 16 then 8 bits",              ChainedCodec::flac,      { 2, 16, 48000.0 }, { 2, 8, 48000.0 },  false },
+        { "FLAC, 24 then 16 bits",             ChainedCodec::flac,      { 1, 24, 48000.0 }, { 1, 16, 48000.0 }, false },
+        { "FLAC, 48 then 44.1 kHz",            ChainedCodec::flac,      { 2, 16, 48000.0 }, { 2, 16, 44100.0 }, false },
+        { "FLAC, 44.1 then 96 kHz",            ChainedCodec::flac,      { 1, 24, 44100.0 }, { 1, 24, 96000.0 }, false },
+        { "Ogg Vorbis, stereo then mono",      ChainedCodec::oggVorbis, { 2, 16, 48000.0 }, { 1, 16, 48000.0 }, true },
+        { "Ogg Vorbis, mono then stereo",      ChainedCodec::oggVorbis, { 1, 16, 48000.0 }, { 2, 16, 48000.0 }, true },
+        { "Ogg Vorbis, 48 then 44.1 kHz",      ChainedCodec::oggVorbis, { 2, 16, 48000.0 }, { 2, 16, 44100.0 }, true },
+        { "Ogg Vorbis, two links alike",       ChainedCodec::oggVorbis, { 2, 16, 48000.0 }, { 2, 16, 48000.0 }, true },
+    };
+
     TemporaryFolder temp;
-    const auto stereo = temp.file ("stereo.flac");
-    const auto mono = temp.file ("mono.flac");
-    ASSERT_TRUE (writeAudioFile (stereo, AudioFileKind::flac24, 2, 4800, 48000.0));
-    ASSERT_TRUE (writeAudioFile (mono, AudioFileKind::flac24, 1, 4800, 48000.0));
-    ImpulseResponseData original;
-    ASSERT_EQ (readImpulseResponseFile (stereo, 48000.0, original), juce::String());
+    constexpr int length = 4800;
+    const auto extension = [] (ChainedCodec codec) { return codec == ChainedCodec::flac ? ".flac" : ".ogg"; };
+    // Each row checked whole, whatever the ones before it gave.
+    const auto check = [&] (const Case& c)
+    {
+        const auto alone = temp.file (juce::String ("alone") + extension (c.codec));
+        const auto chained = temp.file (juce::String ("chained") + extension (c.codec));
+        ASSERT_TRUE (writeChainedFile (alone, c.codec, { c.first }, length));
+        ASSERT_TRUE (writeChainedFile (chained, c.codec, { c.first, c.second }, length));
 
-    juce::MemoryBlock first, second;
-    ASSERT_TRUE (stereo.loadFileAsData (first) && mono.loadFileAsData (second));
-    auto* bytes = static_cast<std::uint8_t*> (first.getData());
-    // "fLaC", then the stream information's header and body; the 36-bit
-    // sample total ends its first 18 bytes.
-    ASSERT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "fLaC");
-    ASSERT_EQ (bytes[4] & 0x7f, 0);
-    bytes[21] &= 0xf0;
-    std::fill (bytes + 22, bytes + 26, (std::uint8_t) 0);
-    first.append (second.getData(), second.getSize());
-    const auto joined = temp.file ("joined.flac");
-    ASSERT_TRUE (joined.replaceWithData (first.getData(), first.getSize()));
+        ImpulseResponseData response;
+        const auto message = readImpulseResponseFile (chained, 48000.0, response);
+        if (c.refused)
+        {
+            EXPECT_EQ (message, formatMessage);
+            return;
+        }
 
-    ImpulseResponseData response;
-    ASSERT_EQ (readImpulseResponseFile (joined, 48000.0, response), juce::String());
-    ASSERT_EQ (response.buffer.getNumChannels(), 2);
-    ASSERT_EQ (response.buffer.getNumSamples(), 4800);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 4800; ++i)
-            ASSERT_EQ (response.buffer.getSample (ch, i), original.buffer.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        ImpulseResponseData original;
+        ASSERT_EQ (readImpulseResponseFile (alone, 48000.0, original), juce::String());
+        ASSERT_EQ (original.buffer.getNumSamples(), length);
+        ASSERT_EQ (message, juce::String());
+        EXPECT_EQ (response.sampleRate, c.first.sampleRate);
+        ASSERT_EQ (response.buffer.getNumChannels(), c.first.channels);
+        ASSERT_EQ (response.buffer.getNumSamples(), length);
+        for (int ch = 0; ch < c.first.channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (response.buffer.getSample (ch, i), original.buffer.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        check (c);
+    }
 }
 
 // The length check mirrors the convolution's own resampling; compare the two.

@@ -64,6 +64,17 @@ TEST (RegularFile, ReadsRegularFilesWithinTheLimitAndNothingElse)
         { "a named pipe", [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }, FileReadResult::notRegularFile },
         { "a device that never ends", [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, true); }, FileReadResult::notRegularFile },
 #endif
+#if JUCE_LINUX
+        // Files that hold more than their size says, as a file growing while it
+        // is read does: the kernel's own files report 0 bytes. What comes after
+        // the size counts towards the limit as well.
+        { "a file holding more than its size says, within the limit",
+          [] (const juce::File& f) { return juce::File ("/proc/sys/kernel/ostype").createSymbolicLink (f, true); },
+          FileReadResult::read, 6 },
+        { "a file holding more than its size says, past the limit",
+          [] (const juce::File& f) { return juce::File ("/proc/self/status").createSymbolicLink (f, true); },
+          FileReadResult::tooLarge },
+#endif
     };
 
     TemporaryFolder temp;
@@ -81,8 +92,9 @@ TEST (RegularFile, ReadsRegularFilesWithinTheLimitAndNothingElse)
 
         if (c.expected == FileReadResult::read)
         {
+            // Read to its end, whatever size the file reports.
             juce::MemoryBlock expected;
-            ASSERT_TRUE (file.loadFileAsData (expected));
+            juce::FileInputStream (file).readIntoMemoryBlock (expected);
             EXPECT_EQ (bytes.getSize(), c.size);
             EXPECT_EQ (bytesOf (bytes), bytesOf (expected));
         }
