@@ -15,6 +15,17 @@ namespace
 // The host's last report of its track, kept beside the name and colour in use.
 const juce::Identifier kHostTrackName { "hostTrackName" }, kHostTrackColour { "hostTrackColour" };
 
+// What an instance publishes of its main output layout (see outputFormatText).
+std::string outputLayoutText (const juce::AudioProcessor& processor)
+{
+    const auto output = processor.getBusCount (false) > 0 ? processor.getChannelLayoutOfBus (false, 0) : juce::AudioChannelSet();
+    if (output == juce::AudioChannelSet::ambisonic (3))
+        return "AmbiX / ACN-SN3D / 16 ch";
+    if (output != juce::AudioChannelSet::stereo())
+        return (output.getDescription() + " / HOA3 decode").toStdString();
+    return {};
+}
+
 // A path that names the same file whatever the working folder. On Windows the
 // framework also calls "C:room.wav" and "\dir\room.wav" absolute, though they
 // depend on the current drive and its working folder: only a drive with its
@@ -51,7 +62,7 @@ VelmoraProcessor::VelmoraProcessor()
         pointers,
         &outputPeak,
         [this] (int index, float value) { setParameterByIndex (index, value); },
-        [this] { return describeOutputFormat().toStdString(); },
+        outputLayoutText (*this),
         [this] (int index, bool starting) { starting ? beginParameterGesture (index) : endParameterGesture (index); });
 }
 
@@ -97,17 +108,12 @@ bool VelmoraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::String VelmoraProcessor::describeOutputFormat() const
 {
-    const auto output = getBusCount (false) > 0 ? getChannelLayoutOfBus (false, 0) : juce::AudioChannelSet();
+    return outputFormatText (outputLayoutText (*this), getRawParameter (param::useIR), getRawParameter (param::hoaStereo));
+}
 
-    if (output == juce::AudioChannelSet::ambisonic (3))
-        return "AmbiX / ACN-SN3D / 16 ch";
-    if (output != juce::AudioChannelSet::stereo())
-        return output.getDescription() + " / HOA3 decode";
-    if (getRawParameter (param::useIR) > 0.5f)
-        return "Stereo / imported IR";
-    if (getRawParameter (param::hoaStereo) > 0.5f)
-        return "Stereo / HOA3 decode";
-    return "Stereo / classic";
+void VelmoraProcessor::processorLayoutsChanged()
+{
+    InstanceRegistry::get().setOutputLayout (instanceId.toStdString(), outputLayoutText (*this));
 }
 
 void VelmoraProcessor::setParameterByIndex (int index, float value)

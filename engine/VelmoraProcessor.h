@@ -70,6 +70,8 @@ public:
     // raw input. Hosts then find one "Bypass", not two.
     juce::AudioProcessorParameter* getBypassParameter() const override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    // Publishes the new layout for the other instances' snapshots.
+    void processorLayoutsChanged() override;
 
     // Sets one parameter by table index, host-notified, as one complete gesture
     // unless a held gesture of that parameter is open.

@@ -15,7 +15,7 @@ int InstanceRegistry::registerInstance (const std::string& id,
                                         const ParameterPointers& parameterValues,
                                         std::atomic<float>* peakValue,
                                         SetParameterCallback setParameterCallback,
-                                        DescribeOutputCallback describeOutputCallback,
+                                        const std::string& outputLayout,
                                         ChangeGestureCallback changeGestureCallback)
 {
     const std::lock_guard<std::recursive_mutex> lock (mutex);
@@ -42,7 +42,7 @@ int InstanceRegistry::registerInstance (const std::string& id,
     entry.parameterValues = parameterValues;
     entry.peakValue = peakValue;
     entry.setParameterCallback = std::move (setParameterCallback);
-    entry.describeOutputCallback = std::move (describeOutputCallback);
+    entry.outputLayout = outputLayout;
     entry.slot = slot;
     entry.artwork = -1;
     entry.changeGestureCallback = std::move (changeGestureCallback);
@@ -69,6 +69,14 @@ void InstanceRegistry::unregisterInstance (const std::string& id)
 
     // Outside the lock: a running callback may need it to finish.
     calls->close();
+}
+
+void InstanceRegistry::setOutputLayout (const std::string& id, const std::string& outputLayout)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+
+    if (auto* entry = find (id))
+        entry->outputLayout = outputLayout;
 }
 
 void InstanceRegistry::setTrackNameAndColour (const std::string& id, const std::string& name, std::uint32_t colour)
@@ -115,11 +123,10 @@ std::vector<TrackInfo> InstanceRegistry::snapshotGroup (int group)
         TrackInfo info;
         info.id = entry.id;
         info.trackName = entry.trackName;
-        if (entry.describeOutputCallback)
-            info.outputFormat = entry.describeOutputCallback();
         info.colour = entry.colour;
         for (size_t i = 0; i < entry.parameterValues.size(); ++i)
             info.parameters[i] = entry.parameterValues[i] != nullptr ? entry.parameterValues[i]->load() : 0.0f;
+        info.outputFormat = outputFormatText (entry.outputLayout, info.parameters[param::useIR], info.parameters[param::hoaStereo]);
         info.peak = entry.peakValue != nullptr ? entry.peakValue->load() : 0.0f;
         info.artwork = entry.artwork;
         result.push_back (std::move (info));
@@ -235,6 +242,17 @@ int InstanceRegistry::groupOf (const RegistryEntry& entry)
 {
     const auto* group = entry.parameterValues[param::group];
     return group != nullptr ? sceneGroupFromValue (group->load()) : 0;
+}
+
+std::string outputFormatText (const std::string& outputLayout, float useIR, float hoaStereo)
+{
+    if (! outputLayout.empty())
+        return outputLayout;
+    if (useIR > 0.5f)
+        return "Stereo / imported IR";
+    if (hoaStereo > 0.5f)
+        return "Stereo / HOA3 decode";
+    return "Stereo / classic";
 }
 
 std::string truncateUtf8 (const std::string& text, std::size_t maxChars)

@@ -20,17 +20,21 @@ public:
     // Created on first use; afterwards takes no lock, so audio threads may call it.
     static InstanceRegistry& get();
 
+    // outputLayout as for setOutputLayout.
     int registerInstance (const std::string& id,
                           const ParameterPointers& parameterValues,
                           std::atomic<float>* peakValue,
                           SetParameterCallback setParameterCallback,
-                          DescribeOutputCallback describeOutputCallback,
+                          const std::string& outputLayout,
                           ChangeGestureCallback changeGestureCallback = {});
 
     // Returns once no callback into the instance runs on another thread, and
     // starts none after it began, so the instance may be freed next. A callback
     // into the instance may call it on its own thread.
     void unregisterInstance (const std::string& id);
+    // What the instance publishes of its output layout whenever it changes
+    // (see outputFormatText); snapshots read it instead of the instance's buses.
+    void setOutputLayout (const std::string& id, const std::string& outputLayout);
     void setTrackNameAndColour (const std::string& id, const std::string& name, std::uint32_t colour);
     void setTrackName (const std::string& id, const std::string& name); // an empty name changes nothing
     void setTrackColour (const std::string& id, std::uint32_t colour);
@@ -64,6 +68,11 @@ private:
     std::recursive_mutex mutex;
     std::vector<RegistryEntry> entries;
 };
+
+// The output-format text shown for an instance. outputLayout is what the
+// instance publishes: empty for stereo, whose text the parameters "useIR" and
+// "hoaStereo" choose, else the whole text of its layout.
+std::string outputFormatText (const std::string& outputLayout, float useIR, float hoaStereo);
 
 // The first maxChars characters (not bytes) of a UTF-8 text.
 std::string truncateUtf8 (const std::string& text, std::size_t maxChars);

@@ -135,7 +135,7 @@ public:
         for (int i = 0;; ++i)
         {
             const auto id = "filler-" + std::to_string (i);
-            if (InstanceRegistry::get().registerInstance (id, pointers, &peak, [] (int, float) {}, [] { return std::string(); }) < 0)
+            if (InstanceRegistry::get().registerInstance (id, pointers, &peak, [] (int, float) {}, std::string()) < 0)
                 break;
             ids.push_back (id);
         }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
+#include <thread>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -183,6 +185,7 @@ TEST (VelmoraProcessor, OutputFormatText)
         { CS::stereo(), 0, 0, "Stereo / classic" },
     };
 
+    // The other instances' editors see the same text in their snapshots.
     VelmoraProcessor p;
     for (const auto& c : cases)
     {
@@ -190,7 +193,55 @@ TEST (VelmoraProcessor, OutputFormatText)
         p.setParameterByIndex (param::useIR, c.useIR);
         p.setParameterByIndex (param::hoaStereo, c.hoaStereo);
         EXPECT_EQ (p.describeOutputFormat(), c.expected);
+        const auto infos = InstanceRegistry::get().snapshotGroup (1);
+        ASSERT_NE (ownInfo (p, infos), nullptr);
+        EXPECT_EQ (juce::String (ownInfo (p, infos)->outputFormat), c.expected);
     }
+}
+
+// A host changes an instance's layout and switches on a thread of its own
+// while another instance's editor takes snapshots: a snapshot reads what the
+// instance published, never its buses as they change. Run under
+// ThreadSanitizer too.
+TEST (VelmoraProcessor, SnapshotsWhileTheHostChangesLayoutsOnItsOwnThread)
+{
+    using CS = juce::AudioChannelSet;
+    const CS outputs[] { CS::create5point1(), CS::ambisonic (3), CS::create7point1point4(), CS::stereo() };
+    const std::set<juce::String> texts {
+        "AmbiX / ACN-SN3D / 16 ch", CS::create5point1().getDescription() + " / HOA3 decode",
+        CS::create7point1point4().getDescription() + " / HOA3 decode", "Stereo / imported IR",
+        "Stereo / HOA3 decode", "Stereo / classic"
+    };
+
+    VelmoraProcessor p;
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        auto& useIR = *p.parameters.getParameter ("useIR");
+        auto& hoaStereo = *p.parameters.getParameter ("hoaStereo");
+        for (int round = 0; round < 200; ++round)
+        {
+            setLayout (p, CS::stereo(), outputs[round % 4]);
+            useIR.setValueNotifyingHost ((round / 4) % 2 == 0 ? 1.0f : 0.0f);
+            hoaStereo.setValueNotifyingHost ((round / 8) % 2 == 0 ? 1.0f : 0.0f);
+        }
+        done = true;
+    });
+
+    std::set<juce::String> seen;
+    while (! done)
+    {
+        const auto infos = InstanceRegistry::get().snapshotGroup (1);
+        if (const auto* info = ownInfo (p, infos))
+            seen.insert (info->outputFormat);
+    }
+    host.join();
+
+    for (const auto& text : seen)
+        EXPECT_EQ (texts.count (text), 1u) << text;
+    const auto infos = InstanceRegistry::get().snapshotGroup (1);
+    ASSERT_NE (ownInfo (p, infos), nullptr);
+    EXPECT_EQ (juce::String (ownInfo (p, infos)->outputFormat), p.describeOutputFormat());
 }
 
 TEST (VelmoraProcessor, RegistersWithDefaultsAndUnregistersOnDestruction)

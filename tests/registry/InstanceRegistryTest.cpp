@@ -43,7 +43,7 @@ struct FakeInstance
                 if (log != nullptr)
                     log->push_back (id + ":" + std::to_string (index));
             },
-            [] { return std::string ("Stereo / classic"); },
+            std::string(),
             [this] (int index, bool starting)
             {
                 if (log != nullptr)
@@ -93,6 +93,28 @@ TEST (InstanceRegistry, FirstRegistrationGetsSlotZeroAndDefaultName)
     EXPECT_EQ (infos[0].outputFormat, "Stereo / classic");
     EXPECT_FLOAT_EQ (infos[0].parameters[param::x], -0.65f);
     EXPECT_EQ (InstanceRegistry::get().slotWords[0].load(), 1u);
+}
+
+// Snapshots read the layout an instance published and its switches, never
+// the instance's own objects.
+TEST (InstanceRegistry, OutputFormatIsThePublishedLayoutOrWhatTheSwitchesChoose)
+{
+    struct Case { std::string layout; float useIR, hoaStereo; std::string expected; };
+    const Case cases[] {
+        { "AmbiX / ACN-SN3D / 16 ch", 1, 1, "AmbiX / ACN-SN3D / 16 ch" },
+        { "5.1 Surround / HOA3 decode", 0, 1, "5.1 Surround / HOA3 decode" },
+        { "", 1, 1, "Stereo / imported IR" },
+        { "", 0, 1, "Stereo / HOA3 decode" },
+        { "", 0, 0, "Stereo / classic" },
+    };
+    FakeInstance a;
+    for (const auto& c : cases)
+    {
+        InstanceRegistry::get().setOutputLayout (a.id, c.layout);
+        a.values[param::useIR].store (c.useIR);
+        a.values[param::hoaStereo].store (c.hoaStereo);
+        EXPECT_EQ (infoOf (a.id).outputFormat, c.expected);
+    }
 }
 
 TEST (InstanceRegistry, FullRegistryGivesMinusOneAndKeepsEntries)
@@ -303,7 +325,7 @@ struct HandMadeRegistration
     {
         InstanceRegistry::get().registerInstance (id, instance.pointers, &instance.peak,
                                                   [this] (int, float) { call(); },
-                                                  [] { return std::string(); },
+                                                  std::string(),
                                                   [this] (int, bool) { call(); });
     }
 
@@ -552,7 +574,7 @@ TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
     HandMadeInstance instance;
     registry.registerInstance ("host-calls-back", instance.pointers, &instance.peak,
                                [&] (int, float) { reached.push_back (otherThreadGetsIn() ? "set" : "set blocked"); },
-                               [] { return std::string(); },
+                               std::string(),
                                [&] (int, bool starting)
                                {
                                    const auto call = starting ? std::string ("begin") : std::string ("end");
