@@ -2,6 +2,7 @@
 
 #include "DelayLine.h"
 #include "HoaDecoder.h"
+#include "HostReports.h"
 #include "ImpulseResponseQueue.h"
 #include "ParameterTable.h"
 #include "RenderParams.h"
@@ -138,6 +139,11 @@ private:
         return std::isfinite (value) ? value : ParameterTable[(size_t) index].defaultValue;
     }
 
+    // Sets a parameter, or opens or closes a held gesture, and tells the host
+    // as `when` says: later for the registry's calls (see HostReports).
+    void editParameter (int index, float value, HostReports::When when);
+    void editGesture (int index, bool starting, HostReports::When when);
+
     RenderParams readRenderParams() const noexcept;
     bool isSilencedBySoloOfOthers (bool soloed, int group) noexcept;
     void copyInput (const juce::AudioBuffer<float>& buffer, int offset, int len, float* inL, float* inR) const noexcept;
@@ -169,6 +175,7 @@ private:
 
     std::atomic<float> outputPeak { 0.0f };
     juce::String instanceId;
+    HostReports hostReports { *this };
 
     // The host's last report of its track, saved with the state; guarded by
     // hostReportLock, as hosts report from threads of their choosing.

@@ -167,15 +167,15 @@ struct GatedCall
 {
     std::shared_ptr<CallGate> gate;
     Callback callback;
-
-    template <typename... Args>
-    void operator() (Args... args) const
-    {
-        if (callback)
-            gate->callThrough ([&] { callback (args...); });
-    }
 };
 } // namespace
+
+template <typename Call>
+void InstanceRegistry::callInto (CallGate& gate, Call&& call)
+{
+    const std::lock_guard<std::recursive_mutex> lock (callMutex);
+    gate.callThrough (std::forward<Call> (call));
+}
 
 // The callbacks reach hosts, which may call back in from other threads: they
 // are collected under the mutex and called after it.
@@ -193,7 +193,8 @@ void InstanceRegistry::setParameter (const std::string& id, std::uint32_t index,
         });
     }
     for (const auto& call : calls)
-        call ((int) index, value);
+        if (call.callback)
+            callInto (*call.gate, [&] { call.callback ((int) index, value); });
 }
 
 std::vector<std::string> InstanceRegistry::beginParameterGesture (const std::string& id, std::uint32_t index, bool propagate)
@@ -212,7 +213,8 @@ std::vector<std::string> InstanceRegistry::beginParameterGesture (const std::str
         });
     }
     for (const auto& call : calls)
-        call ((int) index, true);
+        if (call.callback)
+            callInto (*call.gate, [&] { call.callback ((int) index, true); });
     return reached;
 }
 
@@ -227,7 +229,8 @@ void InstanceRegistry::endParameterGesture (const std::string& id, std::uint32_t
         if (auto* entry = find (id))
             call = { entry->calls, entry->changeGestureCallback };
     }
-    call ((int) index, false);
+    if (call.callback)
+        callInto (*call.gate, [&] { call.callback ((int) index, false); });
 }
 
 RegistryEntry* InstanceRegistry::find (const std::string& id)

@@ -65,8 +65,18 @@ private:
     void forTargetAndGroup (const std::string& id, bool propagate, Call&& call);
     static int groupOf (const RegistryEntry& entry);
 
+    // Runs a callback through its instance's gate, one callback at a time in
+    // the process: while one runs, no other can be running on another thread,
+    // so a callback that unregisters another instance never waits for a call
+    // into it, and a call that was on its way to it finds it gone.
+    template <typename Call>
+    void callInto (CallGate& gate, Call&& call);
+
     std::recursive_mutex mutex;
     std::vector<RegistryEntry> entries;
+    // Held around callbacks only; never taken while holding mutex, nor by
+    // anything a host reaches (registering, unregistering, snapshots, names).
+    std::recursive_mutex callMutex;
 };
 
 // The output-format text shown for an instance. outputLayout is what the

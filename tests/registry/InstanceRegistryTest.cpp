@@ -10,10 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace velmora;
 using velmora::test::finishWithin;
+using velmora::test::Flag;
 
 namespace
 {
@@ -323,10 +325,10 @@ struct HandMadeRegistration
     HandMadeRegistration (std::string idIn, std::function<void()> onCall)
         : id (std::move (idIn)), call (std::move (onCall))
     {
-        InstanceRegistry::get().registerInstance (id, instance.pointers, &instance.peak,
-                                                  [this] (int, float) { call(); },
-                                                  std::string(),
-                                                  [this] (int, bool) { call(); });
+        slot = InstanceRegistry::get().registerInstance (id, instance.pointers, &instance.peak,
+                                                         [this] (int, float) { call(); },
+                                                         std::string(),
+                                                         [this] (int, bool) { call(); });
     }
 
     ~HandMadeRegistration() { InstanceRegistry::get().unregisterInstance (id); }
@@ -334,31 +336,7 @@ struct HandMadeRegistration
     std::string id;
     std::function<void()> call;
     HandMadeInstance instance;
-};
-
-// One way from one thread to others, waited for with a deadline.
-class Signal
-{
-public:
-    void raise()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            raised = true;
-        }
-        changed.notify_all();
-    }
-
-    bool waitFor (std::chrono::milliseconds limit)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        return changed.wait_for (lock, limit, [this] { return raised; });
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool raised = false;
+    int slot = -1;
 };
 
 // Generous for the sanitizer builds and Wine: a step that is due takes far less.
@@ -427,7 +405,7 @@ TEST (InstanceRegistry, UnregisteringWaitsForACallRunningOnAnotherThread)
             // unregistering returned; the memory itself stays, so a fault
             // shows as a failed check rather than a crash.
             std::atomic<bool> freed { false }, calledWhileFreed { false };
-            Signal entered, release, unregistered;
+            Flag entered, release, unregistered;
             HandMadeRegistration registration ("slow-call", [&]
             {
                 entered.raise();
@@ -466,7 +444,7 @@ TEST (InstanceRegistry, NoCallStartsOnceUnregisteringHasBegun)
         SCOPED_TRACE (nameOf (call));
         finishWithin (kCaseLimit, nameOf (call), [&]
         {
-            Signal entered, release;
+            Flag entered, release;
             std::atomic<bool> freed { false }, calledWhileFreed { false };
             HandMadeRegistration first ("first-of-group", [&]
             {
@@ -549,8 +527,59 @@ TEST (InstanceRegistry, ACallbackMayReenterOrEndItsOwnInstance)
     }
 }
 
+// Two callbacks on two threads, each ending the other's instance: neither
+// waits for the other for ever, and no instance is called once it has gone.
+// Calls into instances run one at a time, so the second waits for the first
+// (and the unregistering it makes) and then finds its own instance gone.
+TEST (InstanceRegistry, CallbacksEndingEachOthersInstancesOnTwoThreads)
+{
+    for (const auto call : allCalls)
+    {
+        SCOPED_TRACE (nameOf (call));
+        finishWithin (kCaseLimit, nameOf (call), [&]
+        {
+            std::atomic<int> calls { 0 };
+            std::atomic<bool> calledWhileFreed { false };
+            struct Side
+            {
+                std::atomic<bool> freed { false };
+                Flag entered;
+                std::unique_ptr<HandMadeRegistration> registration;
+            } first, second;
+
+            // Each callback gives the other the time to be running too, as it
+            // could on a busy machine, then ends the other's instance.
+            const auto ending = [&] (Side& own, Side& other, std::string otherId)
+            {
+                return [&, otherId]
+                {
+                    calledWhileFreed = calledWhileFreed || own.freed;
+                    ++calls;
+                    own.entered.raise();
+                    other.entered.waitFor (kGrace);
+                    InstanceRegistry::get().unregisterInstance (otherId);
+                    other.freed = true;
+                };
+            };
+            first.registration = std::make_unique<HandMadeRegistration> ("ends-the-second", ending (first, second, "ends-the-first"));
+            second.registration = std::make_unique<HandMadeRegistration> ("ends-the-first", ending (second, first, "ends-the-second"));
+
+            std::thread one ([&] { makeCall (call, "ends-the-second"); });
+            std::thread two ([&] { makeCall (call, "ends-the-first"); });
+            one.join();
+            two.join();
+
+            EXPECT_FALSE (calledWhileFreed);
+            EXPECT_EQ (calls, 1);
+            EXPECT_NE (isRegistered ("ends-the-second"), isRegistered ("ends-the-first"));
+        });
+    }
+}
+
 // Hosts answer a parameter or gesture call on threads of their own: while a
-// callback runs, another thread reaches the registry without waiting for it.
+// callback runs, another thread reaches everything of the registry that a
+// host reaches through an instance without waiting for it. Only calls into
+// instances (made by editors) wait for one another.
 TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
 {
     auto& registry = InstanceRegistry::get();
@@ -561,10 +590,17 @@ TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
     std::vector<std::thread> others;
     const auto otherThreadGetsIn = [&]
     {
-        auto done = std::make_shared<Signal>();
+        auto done = std::make_shared<Flag>();
         others.emplace_back ([&registry, done]
         {
+            // Saving, restoring, track reports, layout changes, instances coming and going.
             registry.snapshotGroup (1);
+            registry.setTrackNameAndColour ("host-calls-back", "Horns", 0xff336699u);
+            registry.setArtwork ("host-calls-back", 3);
+            registry.setOutputLayout ("host-calls-back", "AmbiX / ACN-SN3D / 16 ch");
+            HandMadeInstance another;
+            registry.registerInstance ("comes-and-goes", another.pointers, &another.peak, [] (int, float) {}, std::string());
+            registry.unregisterInstance ("comes-and-goes");
             done->raise();
         });
         return done->waitFor (kDeadline);
