@@ -15,6 +15,9 @@ namespace
 // The host's last report of its track, kept beside the name and colour in use.
 const juce::Identifier kHostTrackName { "hostTrackName" }, kHostTrackColour { "hostTrackColour" };
 
+// The parameters a solo word is made of.
+const char* const soloWordParameters[] { "solo", "group" };
+
 // What an instance publishes of its main output layout (see outputFormatText).
 std::string outputLayoutText (const juce::AudioProcessor& processor)
 {
@@ -64,6 +67,9 @@ VelmoraProcessor::VelmoraProcessor()
         [this] (int index, float value) { editParameter (index, value, HostReports::When::later); },
         outputLayoutText (*this),
         [this] (int index, bool starting) { editGesture (index, starting, HostReports::When::later); });
+
+    for (const auto* id : soloWordParameters)
+        parameters.addParameterListener (id, this);
 }
 
 VelmoraProcessor::~VelmoraProcessor()
@@ -71,6 +77,8 @@ VelmoraProcessor::~VelmoraProcessor()
     // First: this waits for calls into the instance running on other threads
     // and keeps new ones out, so no edit or gesture arrives after this.
     InstanceRegistry::get().unregisterInstance (instanceId.toStdString());
+    for (const auto* id : soloWordParameters)
+        parameters.removeParameterListener (id, this);
 
     // On the message thread the host hears what it has not yet heard, and a
     // gesture still held (an editor's drag reaching this instance) closes

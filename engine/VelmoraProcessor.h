@@ -23,7 +23,8 @@ namespace velmora
 
 // One instance: places its source in the virtual venue and renders what the
 // main microphone array hears.
-class VelmoraProcessor : public juce::AudioProcessor
+class VelmoraProcessor : public juce::AudioProcessor,
+                         private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     VelmoraProcessor();
@@ -32,7 +33,8 @@ public:
     const juce::String getName() const override { return "Velmora"; }
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
+    // Inactive, the instance's solo silences nobody until it is prepared again.
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     void reset() override;
@@ -133,9 +135,9 @@ private:
 
     // A parameter's value for the audio thread; a non-finite one (a host may
     // send NaN) counts as the parameter's default.
-    float readParameter (int index) const noexcept
+    float readParameter (int index, std::memory_order order = std::memory_order_relaxed) const noexcept
     {
-        const float value = getRawParameter (index);
+        const float value = rawParams[(size_t) index]->load (order);
         return std::isfinite (value) ? value : ParameterTable[(size_t) index].defaultValue;
     }
 
@@ -143,6 +145,12 @@ private:
     // as `when` says: later for the registry's calls (see HostReports).
     void editParameter (int index, float value, HostReports::When when);
     void editGesture (int index, bool starting, HostReports::When when);
+
+    // The registry's solo word of this instance, from "solo", "group" and
+    // whether it is active; written on every change of any of them, from any
+    // thread, and every block. Lock-free.
+    void publishSoloWord() noexcept;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     RenderParams readRenderParams() const noexcept;
     bool isSilencedBySoloOfOthers (bool soloed, int group) noexcept;
@@ -176,6 +184,8 @@ private:
     std::atomic<float> outputPeak { 0.0f };
     juce::String instanceId;
     HostReports hostReports { *this };
+    // Between prepareToPlay and releaseResources.
+    std::atomic<bool> active { false };
 
     // The host's last report of its track, saved with the state; guarded by
     // hostReportLock, as hosts report from threads of their choosing.

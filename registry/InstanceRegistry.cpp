@@ -54,6 +54,7 @@ int InstanceRegistry::registerInstance (const std::string& id,
 void InstanceRegistry::unregisterInstance (const std::string& id)
 {
     std::shared_ptr<CallGate> calls;
+    int slot = -1;
     {
         const std::lock_guard<std::recursive_mutex> lock (mutex);
 
@@ -62,13 +63,19 @@ void InstanceRegistry::unregisterInstance (const std::string& id)
         if (it == entries.end())
             return;
 
-        slotWords[(size_t) it->slot].store (0);
         calls = it->calls;
+        slot = it->slot;
         entries.erase (it);
     }
 
     // Outside the lock: a running callback may need it to finish.
     calls->close();
+
+    // A call that ran until now may have published the word (a solo set from
+    // another editor); cleared only now, it neither stays live nor silences
+    // anyone, and the slot is taken again only once it reads 0.
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+    slotWords[(size_t) slot].store (0);
 }
 
 void InstanceRegistry::setOutputLayout (const std::string& id, const std::string& outputLayout)

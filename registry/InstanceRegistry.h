@@ -30,7 +30,8 @@ public:
 
     // Returns once no callback into the instance runs on another thread, and
     // starts none after it began, so the instance may be freed next. A callback
-    // into the instance may call it on its own thread.
+    // into the instance may call it on its own thread. Its slot word is freed
+    // last, after any call that could still have written it.
     void unregisterInstance (const std::string& id);
     // What the instance publishes of its output layout whenever it changes
     // (see outputFormatText); snapshots read it instead of the instance's buses.
@@ -49,7 +50,8 @@ public:
     std::vector<std::string> beginParameterGesture (const std::string& id, std::uint32_t index, bool propagate);
     void endParameterGesture (const std::string& id, std::uint32_t index);
 
-    // Written and read by the audio threads without the mutex.
+    // Written and read by the audio threads without the mutex; also written by
+    // each instance when its solo or group changes (see publishSlotWord).
     SlotWords slotWords {};
 
     static constexpr std::size_t maxNameCharacters = 64;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velmora;
 using namespace velmora::test;
 using CS = juce::AudioChannelSet;
@@ -206,6 +208,88 @@ TEST (BlockProcessing, SoloSilencesOnlyTheOthersOfItsGroup)
     a->setParameterByIndex (param::solo, 0);
     tailLevel (*a);
     EXPECT_GT (tailLevel (*b), 0.01f);
+}
+
+// The group's silence follows the solo parameters whether or not the soloist
+// processes. A (group 3) is soloed and processes, B (group 3) is silent, C
+// (group 5) plays; then the host stops processing A or deactivates it, and
+// A's solo goes off by the host (a parameter flush, which in VST3 is a block
+// of no samples), by another instance's editor through the registry, or A
+// moves to group 5: each step is heard from the others' next block.
+TEST (BlockProcessing, SilenceFollowsTheSoloParametersWhetherOrNotTheSoloistProcesses)
+{
+    struct Step { const char* what; std::function<void (VelmoraProcessor& a)> action; bool bPlays; bool cPlays; };
+    const auto hostSets = [] (VelmoraProcessor& a, int index, float value)
+    {
+        auto* parameter = a.parameters.getParameter (ParameterTable[(size_t) index].id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        juce::AudioBuffer<float> flush (2, 0);
+        juce::MidiBuffer midi;
+        a.processBlock (flush, midi);
+    };
+    const auto deactivate = [] (VelmoraProcessor& a) { a.releaseResources(); };
+    const auto prepare = [] (VelmoraProcessor& a) { a.prepareToPlay (rate, 512); };
+    const auto unsoloByHost = [&] (VelmoraProcessor& a) { hostSets (a, param::solo, 0.0f); };
+    const auto unsoloByEditor = [] (VelmoraProcessor& a)
+    {
+        InstanceRegistry::get().setParameter (a.getInstanceId().toStdString(), param::solo, 0.0f, false);
+    };
+    const auto moveToGroup5 = [&] (VelmoraProcessor& a) { hostSets (a, param::group, 5.0f); };
+    const auto nothing = [] (VelmoraProcessor&) {};
+
+    const std::vector<Step> cases[] {
+        { { "deactivated", deactivate, true, true }, { "prepared again", prepare, false, true } },
+        { { "not processed", nothing, false, true }, { "solo off by a host's flush", unsoloByHost, true, true } },
+        { { "deactivated", deactivate, true, true }, { "solo off by a host's flush", unsoloByHost, true, true },
+          { "prepared again", prepare, true, true } },
+        { { "not processed", nothing, false, true }, { "solo off by another editor", unsoloByEditor, true, true } },
+        { { "not processed", nothing, false, true }, { "moved to group 5 by the host", moveToGroup5, true, false } },
+    };
+
+    // Ten blocks of 10 ms, measured once the 5 ms fades have settled.
+    const Signal input { noise (4800, 25), noise (4800, 26) };
+    const auto blockLevel = [&] (VelmoraProcessor& p) { return rms (processInBlocks (p, input, 480)[0], 2400); };
+    // Playing again is heard in the second half of the very next block.
+    const Signal oneBlock { noise (480, 27), noise (480, 28) };
+    const auto playsFromItsNextBlock = [&] (VelmoraProcessor& p) { return rms (processInBlocks (p, oneBlock, 480)[0], 240) > 0.01f; };
+    const auto expectPlays = [&] (VelmoraProcessor& p, bool plays)
+    {
+        if (plays)
+            EXPECT_TRUE (playsFromItsNextBlock (p));
+        else
+            EXPECT_LT (blockLevel (p), 1.0e-4f);
+    };
+
+    for (const auto& steps : cases)
+    {
+        auto a = makeProcessor();
+        auto b = makeProcessor();
+        auto c = makeProcessor();
+        a->setParameterByIndex (param::group, 3);
+        b->setParameterByIndex (param::group, 3);
+        c->setParameterByIndex (param::group, 5);
+        a->setParameterByIndex (param::solo, 1);
+        blockLevel (*a);
+        ASSERT_LT (blockLevel (*b), 1.0e-6f);
+        ASSERT_GT (blockLevel (*c), 0.01f);
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            step.action (*a);
+            {
+                SCOPED_TRACE ("B");
+                expectPlays (*b, step.bPlays);
+            }
+            {
+                SCOPED_TRACE ("C");
+                expectPlays (*c, step.cPlays);
+            }
+            // Settled, for the next step.
+            blockLevel (*b);
+            blockLevel (*c);
+        }
+    }
 }
 
 TEST (BlockProcessing, InstanceWithoutSlotIgnoresSolo)

@@ -576,6 +576,36 @@ TEST (InstanceRegistry, CallbacksEndingEachOthersInstancesOnTwoThreads)
     }
 }
 
+// A call still running while its instance unregisters may write the
+// instance's solo word (a solo set from another instance's editor): the word
+// is freed after it, so that neither the slot nor the solo outlives the instance.
+TEST (InstanceRegistry, AWordWrittenDuringUnregisteringDoesNotOutliveIt)
+{
+    finishWithin (kCaseLimit, "word written while unregistering", [&]
+    {
+        auto& words = InstanceRegistry::get().slotWords;
+        Flag entered, release;
+        HandMadeRegistration registration ("solos-while-going", [&]
+        {
+            entered.raise();
+            release.waitFor (kDeadline);
+            words[(size_t) registration.slot].store (makeSlotWord (true, 1));
+        });
+        ASSERT_GE (registration.slot, 0);
+
+        std::thread editorThread ([&] { makeCall (RegistryCall::setParameter, registration.id); });
+        EXPECT_TRUE (entered.waitFor (kDeadline));
+        std::thread hostThread ([&] { InstanceRegistry::get().unregisterInstance (registration.id); });
+        EXPECT_TRUE (waitUntilUnregistering (registration.id));
+        release.raise();
+        editorThread.join();
+        hostThread.join();
+
+        EXPECT_EQ (words[(size_t) registration.slot].load(), 0u);
+        EXPECT_FALSE (isSilencedBySolo (words, 1));
+    });
+}
+
 // Hosts answer a parameter or gesture call on threads of their own: while a
 // callback runs, another thread reaches everything of the registry that a
 // host reaches through an instance without waiting for it. Only calls into
@@ -648,6 +678,35 @@ TEST (SoloWords, SilencingFollowsGroupAndSolo)
     SlotWords stale {};
     stale[0].store (kSlotSolo | (2u << 2));
     EXPECT_FALSE (isSilencedBySolo (stale, 2));
+}
+
+// One word, several writers: the audio thread every block, a parameter
+// change on any thread, activation. A writer that made its word before
+// another writer's change and stores it after that writer stored the new one
+// makes it again and stores the new one too, in either direction.
+TEST (SoloWords, AWordStoredLateIsStoredAgainByItsWriter)
+{
+    for (const bool soloedBefore : { true, false })
+    {
+        SCOPED_TRACE (soloedBefore ? "solo goes off" : "solo goes on");
+        std::atomic<bool> soloed { soloedBefore };
+        std::atomic<std::uint32_t> word { kSlotLive };
+        const auto fromParameters = [&] { return makeSlotWord (soloed.load(), 2); };
+
+        bool changed = false;
+        publishSlotWord (word, [&]
+        {
+            const auto made = fromParameters();
+            if (! std::exchange (changed, true))
+            {
+                // Between making and storing: the change and its own writer.
+                soloed = ! soloedBefore;
+                publishSlotWord (word, fromParameters);
+            }
+            return made;
+        });
+        EXPECT_EQ (word.load(), makeSlotWord (! soloedBefore, 2));
+    }
 }
 
 TEST (SoloWords, SceneGroupConversion)
