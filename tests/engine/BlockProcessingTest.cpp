@@ -22,6 +22,26 @@ std::unique_ptr<VelmoraProcessor> makeProcessor (const CS& input = CS::stereo(),
 }
 
 float w5() { return (float) (1.0 - std::exp (-1.0 / (rate * 0.005))); }
+
+// A and B in scene group 3, C in group 5, all prepared.
+struct ThreeInstances
+{
+    ThreeInstances()
+    {
+        a->setParameterByIndex (param::group, 3);
+        b->setParameterByIndex (param::group, 3);
+        c->setParameterByIndex (param::group, 5);
+    }
+
+    std::unique_ptr<VelmoraProcessor> a = makeProcessor(), b = makeProcessor(), c = makeProcessor();
+};
+
+// The level of ten blocks of 10 ms, measured once the 5 ms fades have settled.
+float settledLevel (VelmoraProcessor& p)
+{
+    static const Signal input { noise (4800, 19), noise (4800, 20) };
+    return rms (processInBlocks (p, input, 480)[0], 2400);
+}
 } // namespace
 
 TEST (BlockProcessing, OutputDoesNotDependOnTheHostBlockSize)
@@ -179,35 +199,28 @@ TEST (BlockProcessing, OutputPeakIsTheLargestOutputSample)
 
 TEST (BlockProcessing, SoloSilencesOnlyTheOthersOfItsGroup)
 {
-    auto a = makeProcessor();
-    auto b = makeProcessor();
-    auto c = makeProcessor();
-    a->setParameterByIndex (param::group, 3);
-    b->setParameterByIndex (param::group, 3);
-    c->setParameterByIndex (param::group, 5);
-
-    const Signal input { noise (4800, 19), noise (4800, 20) };
-    auto tailLevel = [&] (VelmoraProcessor& p) { return rms (processInBlocks (p, input, 480)[0], 2400); };
+    ThreeInstances instances;
+    auto& [a, b, c] = instances;
 
     // Everyone processes once so each word is current.
     for (auto* p : { a.get(), b.get(), c.get() })
-        tailLevel (*p);
+        settledLevel (*p);
 
     a->setParameterByIndex (param::solo, 1);
-    tailLevel (*a);
-    EXPECT_GT (tailLevel (*a), 0.01f);
-    EXPECT_LT (tailLevel (*b), 1.0e-6f);
-    EXPECT_GT (tailLevel (*c), 0.01f);
+    settledLevel (*a);
+    EXPECT_GT (settledLevel (*a), 0.01f);
+    EXPECT_LT (settledLevel (*b), 1.0e-6f);
+    EXPECT_GT (settledLevel (*c), 0.01f);
 
     b->setParameterByIndex (param::solo, 1);
-    tailLevel (*b);
-    EXPECT_GT (tailLevel (*a), 0.01f);
-    EXPECT_GT (tailLevel (*b), 0.01f);
+    settledLevel (*b);
+    EXPECT_GT (settledLevel (*a), 0.01f);
+    EXPECT_GT (settledLevel (*b), 0.01f);
 
     b->setParameterByIndex (param::solo, 0);
     a->setParameterByIndex (param::solo, 0);
-    tailLevel (*a);
-    EXPECT_GT (tailLevel (*b), 0.01f);
+    settledLevel (*a);
+    EXPECT_GT (settledLevel (*b), 0.01f);
 }
 
 // The group's silence follows the solo parameters whether or not the soloist
@@ -246,9 +259,6 @@ TEST (BlockProcessing, SilenceFollowsTheSoloParametersWhetherOrNotTheSoloistProc
         { { "not processed", nothing, false, true }, { "moved to group 5 by the host", moveToGroup5, true, false } },
     };
 
-    // Ten blocks of 10 ms, measured once the 5 ms fades have settled.
-    const Signal input { noise (4800, 25), noise (4800, 26) };
-    const auto blockLevel = [&] (VelmoraProcessor& p) { return rms (processInBlocks (p, input, 480)[0], 2400); };
     // Playing again is heard in the second half of the very next block.
     const Signal oneBlock { noise (480, 27), noise (480, 28) };
     const auto playsFromItsNextBlock = [&] (VelmoraProcessor& p) { return rms (processInBlocks (p, oneBlock, 480)[0], 240) > 0.01f; };
@@ -257,21 +267,17 @@ TEST (BlockProcessing, SilenceFollowsTheSoloParametersWhetherOrNotTheSoloistProc
         if (plays)
             EXPECT_TRUE (playsFromItsNextBlock (p));
         else
-            EXPECT_LT (blockLevel (p), 1.0e-4f);
+            EXPECT_LT (settledLevel (p), 1.0e-4f);
     };
 
     for (const auto& steps : cases)
     {
-        auto a = makeProcessor();
-        auto b = makeProcessor();
-        auto c = makeProcessor();
-        a->setParameterByIndex (param::group, 3);
-        b->setParameterByIndex (param::group, 3);
-        c->setParameterByIndex (param::group, 5);
+        ThreeInstances instances;
+        auto& [a, b, c] = instances;
         a->setParameterByIndex (param::solo, 1);
-        blockLevel (*a);
-        ASSERT_LT (blockLevel (*b), 1.0e-6f);
-        ASSERT_GT (blockLevel (*c), 0.01f);
+        settledLevel (*a);
+        ASSERT_LT (settledLevel (*b), 1.0e-6f);
+        ASSERT_GT (settledLevel (*c), 0.01f);
 
         for (const auto& step : steps)
         {
@@ -286,8 +292,8 @@ TEST (BlockProcessing, SilenceFollowsTheSoloParametersWhetherOrNotTheSoloistProc
                 expectPlays (*c, step.cPlays);
             }
             // Settled, for the next step.
-            blockLevel (*b);
-            blockLevel (*c);
+            settledLevel (*b);
+            settledLevel (*c);
         }
     }
 }
