@@ -120,8 +120,9 @@ void HostReports::report (Kind kind, int parameterIndex, float normalisedValue, 
 
 void HostReports::deliver()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        queue->deliver();
+    // Kept for the whole delivery: a host may destroy the owner while it is told.
+    if (const auto kept = queue; juce::MessageManager::existsAndIsCurrentThread())
+        kept->deliver();
 }
 
 void HostReports::close()
