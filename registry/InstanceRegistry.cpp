@@ -184,8 +184,9 @@ void InstanceRegistry::callInto (CallGate& gate, Call&& call)
     gate.callThrough (std::forward<Call> (call));
 }
 
-// The callbacks reach hosts, which may call back in from other threads: they
-// are collected under the mutex and called after it.
+// The callbacks are collected under the mutex and called after it, one at a
+// time (see callInto): a callback may re-enter the registry, and other
+// threads may use it meanwhile.
 void InstanceRegistry::setParameter (const std::string& id, std::uint32_t index, float value, bool propagate)
 {
     if (index >= (std::uint32_t) kNumParameters)

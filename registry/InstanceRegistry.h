@@ -77,7 +77,8 @@ private:
     std::recursive_mutex mutex;
     std::vector<RegistryEntry> entries;
     // Held around callbacks only; never taken while holding mutex, nor by
-    // anything a host reaches (registering, unregistering, snapshots, names).
+    // anything a host reaches (registering, unregistering, snapshots, names,
+    // layouts).
     std::recursive_mutex callMutex;
 };
 
