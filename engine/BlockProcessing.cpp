@@ -44,6 +44,15 @@ void VelmoraProcessor::prepareToPlay (double newSampleRate, int)
     fieldYawSmoothed = 0.0f;
     lfeGainSmoothed = 0.0f;
     lfeCoef = room::onePoleCoefficient (120.0, sampleRate);
+
+    active = true;
+    publishSoloWord();
+}
+
+void VelmoraProcessor::releaseResources()
+{
+    active = false;
+    publishSoloWord();
 }
 
 void VelmoraProcessor::reset()
@@ -69,14 +78,30 @@ RenderParams VelmoraProcessor::readRenderParams() const noexcept
     return params;
 }
 
+void VelmoraProcessor::publishSoloWord() noexcept
+{
+    if (registrySlot < 0)
+        return;
+
+    publishSlotWord (InstanceRegistry::get().slotWords[(size_t) registrySlot], [this]
+    {
+        const bool soloed = active.load() && readParameter (param::solo, std::memory_order_seq_cst) > 0.5f;
+        return makeSlotWord (soloed, sceneGroupFromValue (readParameter (param::group, std::memory_order_seq_cst)));
+    });
+}
+
+void VelmoraProcessor::parameterChanged (const juce::String&, float)
+{
+    publishSoloWord();
+}
+
 bool VelmoraProcessor::isSilencedBySoloOfOthers (bool soloed, int group) noexcept
 {
     if (registrySlot < 0)
         return false;
 
-    auto& words = InstanceRegistry::get().slotWords;
-    words[(size_t) registrySlot].store (makeSlotWord (soloed, group), std::memory_order_relaxed);
-    return ! soloed && isSilencedBySolo (words, group);
+    publishSoloWord();
+    return ! soloed && isSilencedBySolo (InstanceRegistry::get().slotWords, group);
 }
 
 void VelmoraProcessor::copyInput (const juce::AudioBuffer<float>& buffer, int offset, int len, float* inL, float* inR) const noexcept

@@ -9,19 +9,6 @@ namespace velmora
 
 namespace
 {
-// A float parameter that tells hosts the steps its range has, so that a
-// host shows a switch as a switch and reads a stepped value as the
-// parameter does. The framework's float parameter reports every range as
-// continuous.
-class TableParameter final : public juce::AudioParameterFloat
-{
-public:
-    using juce::AudioParameterFloat::AudioParameterFloat;
-
-    bool isDiscrete() const override { return getNormalisableRange().interval > 0.0f; }
-    int getNumSteps() const override { return juce::RangedAudioParameter::getNumSteps(); }
-};
-
 // The value a parameter holds for `value`: on its steps, within its range, and
 // one that the framework's conversions to the normalised form and back give
 // back unchanged. The framework converts each value a host or a restored state
@@ -71,11 +58,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
     for (const auto& spec : ParameterTable)
     {
-        layout.add (std::make_unique<TableParameter> (
+        // The tree's own parameter: a value set without telling the host (an
+        // edit from another instance's editor, told later) reaches the tree
+        // and its listeners at once all the same. Discrete where the range
+        // has steps, so that a host shows a switch as a switch and reads a
+        // stepped value as the parameter does.
+        layout.add (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
             juce::ParameterID { spec.id, 1 },
             spec.name,
             parameterRange (spec),
-            spec.defaultValue));
+            spec.defaultValue,
+            juce::AudioProcessorValueTreeStateParameterAttributes().withDiscrete (spec.step > 0.0f)));
     }
 
     return layout;

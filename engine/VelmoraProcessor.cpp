@@ -15,6 +15,20 @@ namespace
 // The host's last report of its track, kept beside the name and colour in use.
 const juce::Identifier kHostTrackName { "hostTrackName" }, kHostTrackColour { "hostTrackColour" };
 
+// The parameters a solo word is made of.
+const char* const soloWordParameters[] { "solo", "group" };
+
+// What an instance publishes of its main output layout (see outputFormatText).
+std::string outputLayoutText (const juce::AudioProcessor& processor)
+{
+    const auto output = processor.getBusCount (false) > 0 ? processor.getChannelLayoutOfBus (false, 0) : juce::AudioChannelSet();
+    if (output == juce::AudioChannelSet::ambisonic (3))
+        return "AmbiX / ACN-SN3D / 16 ch";
+    if (output != juce::AudioChannelSet::stereo())
+        return (output.getDescription() + " / HOA3 decode").toStdString();
+    return {};
+}
+
 // A path that names the same file whatever the working folder. On Windows the
 // framework also calls "C:room.wav" and "\dir\room.wav" absolute, though they
 // depend on the current drive and its working folder: only a drive with its
@@ -50,22 +64,36 @@ VelmoraProcessor::VelmoraProcessor()
         instanceId.toStdString(),
         pointers,
         &outputPeak,
-        [this] (int index, float value) { setParameterByIndex (index, value); },
-        [this] { return describeOutputFormat().toStdString(); },
-        [this] (int index, bool starting) { starting ? beginParameterGesture (index) : endParameterGesture (index); });
+        [this] (int index, float value) { editParameter (index, value, HostReports::When::later); },
+        outputLayoutText (*this),
+        [this] (int index, bool starting) { editGesture (index, starting, HostReports::When::later); });
+
+    for (const auto* id : soloWordParameters)
+        parameters.addParameterListener (id, this);
 }
 
 VelmoraProcessor::~VelmoraProcessor()
 {
     // First: this waits for calls into the instance running on other threads
-    // and keeps new ones out, so no gesture opens after the loop below.
+    // and keeps new ones out, so no edit or gesture arrives after this.
     InstanceRegistry::get().unregisterInstance (instanceId.toStdString());
+    for (const auto* id : soloWordParameters)
+        parameters.removeParameterListener (id, this);
 
-    // A gesture still held (an editor's drag reaching this instance) closes
-    // with it, so that the host never keeps one open.
-    for (int index = 0; index < kNumParameters; ++index)
-        while (heldGestures[(size_t) index].load() > 0)
-            endParameterGesture (index);
+    // On the message thread the host hears what it has not yet heard, and a
+    // gesture still held (an editor's drag reaching this instance) closes
+    // with it, so that the host never keeps one open. A host that removes the
+    // instance on another thread is told nothing from here: it may hold a lock
+    // its own edit handling takes (and the framework's VST3 wrapper passes
+    // gestures on only from the message thread).
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        hostReports.deliver();
+        for (int index = 0; index < kNumParameters; ++index)
+            while (heldGestures[(size_t) index].load() > 0)
+                endParameterGesture (index);
+    }
+    hostReports.close();
 }
 
 juce::AudioProcessorEditor* VelmoraProcessor::createEditor()
@@ -97,20 +125,30 @@ bool VelmoraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::String VelmoraProcessor::describeOutputFormat() const
 {
-    const auto output = getBusCount (false) > 0 ? getChannelLayoutOfBus (false, 0) : juce::AudioChannelSet();
+    return outputFormatText (outputLayoutText (*this), getRawParameter (param::useIR), getRawParameter (param::hoaStereo));
+}
 
-    if (output == juce::AudioChannelSet::ambisonic (3))
-        return "AmbiX / ACN-SN3D / 16 ch";
-    if (output != juce::AudioChannelSet::stereo())
-        return output.getDescription() + " / HOA3 decode";
-    if (getRawParameter (param::useIR) > 0.5f)
-        return "Stereo / imported IR";
-    if (getRawParameter (param::hoaStereo) > 0.5f)
-        return "Stereo / HOA3 decode";
-    return "Stereo / classic";
+void VelmoraProcessor::processorLayoutsChanged()
+{
+    InstanceRegistry::get().setOutputLayout (instanceId.toStdString(), outputLayoutText (*this));
 }
 
 void VelmoraProcessor::setParameterByIndex (int index, float value)
+{
+    editParameter (index, value, HostReports::When::now);
+}
+
+void VelmoraProcessor::beginParameterGesture (int index)
+{
+    editGesture (index, true, HostReports::When::now);
+}
+
+void VelmoraProcessor::endParameterGesture (int index)
+{
+    editGesture (index, false, HostReports::When::now);
+}
+
+void VelmoraProcessor::editParameter (int index, float value, HostReports::When when)
 {
     // A non-finite value would poison the parameter and everything reading it.
     if (! std::isfinite (value))
@@ -120,32 +158,34 @@ void VelmoraProcessor::setParameterByIndex (int index, float value)
     if (parameter == nullptr)
         return;
 
+    // The value holds at once, for the sound, the snapshots and the editors,
+    // however late the host hears of it.
+    const float normalised = parameter->convertTo0to1 (value);
+    parameter->setValue (normalised);
+
     const bool ownGesture = heldGestures[(size_t) index] == 0;
     if (ownGesture)
-        parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        hostReports.report (HostReports::Kind::beginGesture, index, 0.0f, when);
+    hostReports.report (HostReports::Kind::value, index, normalised, when);
     if (ownGesture)
-        parameter->endChangeGesture();
+        hostReports.report (HostReports::Kind::endGesture, index, 0.0f, when);
 }
 
-void VelmoraProcessor::beginParameterGesture (int index)
+void VelmoraProcessor::editGesture (int index, bool starting, HostReports::When when)
 {
     if (index < 0 || index >= kNumParameters)
         return;
 
-    if (heldGestures[(size_t) index]++ == 0)
-        if (auto* parameter = parameters.getParameter (ParameterTable[(size_t) index].id))
-            parameter->beginChangeGesture();
-}
-
-void VelmoraProcessor::endParameterGesture (int index)
-{
-    if (index < 0 || index >= kNumParameters || heldGestures[(size_t) index] == 0)
-        return;
-
-    if (--heldGestures[(size_t) index] == 0)
-        if (auto* parameter = parameters.getParameter (ParameterTable[(size_t) index].id))
-            parameter->endChangeGesture();
+    auto& held = heldGestures[(size_t) index];
+    if (starting)
+    {
+        if (held++ == 0)
+            hostReports.report (HostReports::Kind::beginGesture, index, 0.0f, when);
+    }
+    else if (held > 0 && --held == 0)
+    {
+        hostReports.report (HostReports::Kind::endGesture, index, 0.0f, when);
+    }
 }
 
 void VelmoraProcessor::updateTrackProperties (const TrackProperties& properties)

@@ -2,6 +2,7 @@
 
 #include "DelayLine.h"
 #include "HoaDecoder.h"
+#include "HostReports.h"
 #include "ImpulseResponseQueue.h"
 #include "ParameterTable.h"
 #include "RenderParams.h"
@@ -22,7 +23,8 @@ namespace velmora
 
 // One instance: places its source in the virtual venue and renders what the
 // main microphone array hears.
-class VelmoraProcessor : public juce::AudioProcessor
+class VelmoraProcessor : public juce::AudioProcessor,
+                         private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     VelmoraProcessor();
@@ -31,7 +33,8 @@ public:
     const juce::String getName() const override { return "Velmora"; }
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
+    // Inactive, the instance's solo silences nobody until it is prepared again.
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     void reset() override;
@@ -70,6 +73,8 @@ public:
     // raw input. Hosts then find one "Bypass", not two.
     juce::AudioProcessorParameter* getBypassParameter() const override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    // Publishes the new layout for the other instances' snapshots.
+    void processorLayoutsChanged() override;
 
     // Sets one parameter by table index, host-notified, as one complete gesture
     // unless a held gesture of that parameter is open.
@@ -130,11 +135,22 @@ private:
 
     // A parameter's value for the audio thread; a non-finite one (a host may
     // send NaN) counts as the parameter's default.
-    float readParameter (int index) const noexcept
+    float readParameter (int index, std::memory_order order = std::memory_order_relaxed) const noexcept
     {
-        const float value = getRawParameter (index);
+        const float value = rawParams[(size_t) index]->load (order);
         return std::isfinite (value) ? value : ParameterTable[(size_t) index].defaultValue;
     }
+
+    // Sets a parameter, or opens or closes a held gesture, and tells the host
+    // as `when` says: later for the registry's calls (see HostReports).
+    void editParameter (int index, float value, HostReports::When when);
+    void editGesture (int index, bool starting, HostReports::When when);
+
+    // The registry's solo word of this instance, from "solo", "group" and
+    // whether it is active; written on every change of any of them, from any
+    // thread, and every block. Lock-free.
+    void publishSoloWord() noexcept;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     RenderParams readRenderParams() const noexcept;
     bool isSilencedBySoloOfOthers (bool soloed, int group) noexcept;
@@ -167,6 +183,9 @@ private:
 
     std::atomic<float> outputPeak { 0.0f };
     juce::String instanceId;
+    HostReports hostReports { *this };
+    // Between prepareToPlay and releaseResources.
+    std::atomic<bool> active { false };
 
     // The host's last report of its track, saved with the state; guarded by
     // hostReportLock, as hosts report from threads of their choosing.

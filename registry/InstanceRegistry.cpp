@@ -15,7 +15,7 @@ int InstanceRegistry::registerInstance (const std::string& id,
                                         const ParameterPointers& parameterValues,
                                         std::atomic<float>* peakValue,
                                         SetParameterCallback setParameterCallback,
-                                        DescribeOutputCallback describeOutputCallback,
+                                        const std::string& outputLayout,
                                         ChangeGestureCallback changeGestureCallback)
 {
     const std::lock_guard<std::recursive_mutex> lock (mutex);
@@ -42,7 +42,7 @@ int InstanceRegistry::registerInstance (const std::string& id,
     entry.parameterValues = parameterValues;
     entry.peakValue = peakValue;
     entry.setParameterCallback = std::move (setParameterCallback);
-    entry.describeOutputCallback = std::move (describeOutputCallback);
+    entry.outputLayout = outputLayout;
     entry.slot = slot;
     entry.artwork = -1;
     entry.changeGestureCallback = std::move (changeGestureCallback);
@@ -54,6 +54,7 @@ int InstanceRegistry::registerInstance (const std::string& id,
 void InstanceRegistry::unregisterInstance (const std::string& id)
 {
     std::shared_ptr<CallGate> calls;
+    int slot = -1;
     {
         const std::lock_guard<std::recursive_mutex> lock (mutex);
 
@@ -62,13 +63,27 @@ void InstanceRegistry::unregisterInstance (const std::string& id)
         if (it == entries.end())
             return;
 
-        slotWords[(size_t) it->slot].store (0);
         calls = it->calls;
+        slot = it->slot;
         entries.erase (it);
     }
 
     // Outside the lock: a running callback may need it to finish.
     calls->close();
+
+    // A call that ran until now may have published the word (a solo set from
+    // another editor); cleared only now, it neither stays live nor silences
+    // anyone, and the slot is taken again only once it reads 0.
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+    slotWords[(size_t) slot].store (0);
+}
+
+void InstanceRegistry::setOutputLayout (const std::string& id, const std::string& outputLayout)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+
+    if (auto* entry = find (id))
+        entry->outputLayout = outputLayout;
 }
 
 void InstanceRegistry::setTrackNameAndColour (const std::string& id, const std::string& name, std::uint32_t colour)
@@ -115,11 +130,10 @@ std::vector<TrackInfo> InstanceRegistry::snapshotGroup (int group)
         TrackInfo info;
         info.id = entry.id;
         info.trackName = entry.trackName;
-        if (entry.describeOutputCallback)
-            info.outputFormat = entry.describeOutputCallback();
         info.colour = entry.colour;
         for (size_t i = 0; i < entry.parameterValues.size(); ++i)
             info.parameters[i] = entry.parameterValues[i] != nullptr ? entry.parameterValues[i]->load() : 0.0f;
+        info.outputFormat = outputFormatText (entry.outputLayout, info.parameters[param::useIR], info.parameters[param::hoaStereo]);
         info.peak = entry.peakValue != nullptr ? entry.peakValue->load() : 0.0f;
         info.artwork = entry.artwork;
         result.push_back (std::move (info));
@@ -160,18 +174,19 @@ struct GatedCall
 {
     std::shared_ptr<CallGate> gate;
     Callback callback;
-
-    template <typename... Args>
-    void operator() (Args... args) const
-    {
-        if (callback)
-            gate->callThrough ([&] { callback (args...); });
-    }
 };
 } // namespace
 
-// The callbacks reach hosts, which may call back in from other threads: they
-// are collected under the mutex and called after it.
+template <typename Call>
+void InstanceRegistry::callInto (CallGate& gate, Call&& call)
+{
+    const std::lock_guard<std::recursive_mutex> lock (callMutex);
+    gate.callThrough (std::forward<Call> (call));
+}
+
+// The callbacks are collected under the mutex and called after it, one at a
+// time (see callInto): a callback may re-enter the registry, and other
+// threads may use it meanwhile.
 void InstanceRegistry::setParameter (const std::string& id, std::uint32_t index, float value, bool propagate)
 {
     if (index >= (std::uint32_t) kNumParameters)
@@ -186,7 +201,8 @@ void InstanceRegistry::setParameter (const std::string& id, std::uint32_t index,
         });
     }
     for (const auto& call : calls)
-        call ((int) index, value);
+        if (call.callback)
+            callInto (*call.gate, [&] { call.callback ((int) index, value); });
 }
 
 std::vector<std::string> InstanceRegistry::beginParameterGesture (const std::string& id, std::uint32_t index, bool propagate)
@@ -205,7 +221,8 @@ std::vector<std::string> InstanceRegistry::beginParameterGesture (const std::str
         });
     }
     for (const auto& call : calls)
-        call ((int) index, true);
+        if (call.callback)
+            callInto (*call.gate, [&] { call.callback ((int) index, true); });
     return reached;
 }
 
@@ -220,7 +237,8 @@ void InstanceRegistry::endParameterGesture (const std::string& id, std::uint32_t
         if (auto* entry = find (id))
             call = { entry->calls, entry->changeGestureCallback };
     }
-    call ((int) index, false);
+    if (call.callback)
+        callInto (*call.gate, [&] { call.callback ((int) index, false); });
 }
 
 RegistryEntry* InstanceRegistry::find (const std::string& id)
@@ -235,6 +253,17 @@ int InstanceRegistry::groupOf (const RegistryEntry& entry)
 {
     const auto* group = entry.parameterValues[param::group];
     return group != nullptr ? sceneGroupFromValue (group->load()) : 0;
+}
+
+std::string outputFormatText (const std::string& outputLayout, float useIR, float hoaStereo)
+{
+    if (! outputLayout.empty())
+        return outputLayout;
+    if (useIR > 0.5f)
+        return "Stereo / imported IR";
+    if (hoaStereo > 0.5f)
+        return "Stereo / HOA3 decode";
+    return "Stereo / classic";
 }
 
 std::string truncateUtf8 (const std::string& text, std::size_t maxChars)

@@ -20,6 +20,25 @@ inline std::uint32_t makeSlotWord (bool soloed, int group) noexcept
     return (soloed ? kSlotSolo : 0u) | (static_cast<std::uint32_t> (group) << 2) | kSlotLive;
 }
 
+// Stores the word that compute() makes of an instance's parameters, then
+// computes it again and stores anew until two computations agree. A word has
+// several writers (the audio thread every block, a parameter change on any
+// thread, activation); whichever stores last has computed after the last
+// change, so no writer leaves a stale word behind. Lock-free; the sequentially
+// consistent store keeps the next computation from reading before it.
+template <typename Compute>
+void publishSlotWord (std::atomic<std::uint32_t>& word, Compute&& compute) noexcept
+{
+    for (auto value = compute();;)
+    {
+        word.store (value);
+        const auto again = compute();
+        if (again == value)
+            return;
+        value = again;
+    }
+}
+
 // True when some live, soloed word belongs to this group. Relaxed loads: a word
 // that changes during the scan counts from the next block on.
 inline bool isSilencedBySolo (const SlotWords& words, int group) noexcept

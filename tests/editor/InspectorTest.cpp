@@ -605,6 +605,8 @@ TEST (Inspector, ASliderDragInDawModeIsOneGesturePerInstanceItReaches)
         auto& slider = e.sliders[(size_t) c.slider];
         mouse.drag (slider, { { 40.0f, 14.0f }, { 70.0f, 14.0f }, { 100.0f, 14.0f }, { 130.0f, 14.0f } });
         EXPECT_NE (remote.getRawParameter (c.index), ParameterTable[(size_t) c.index].defaultValue);
+        // Hosts hear of edits made through the registry from the message loop.
+        dispatchPendingMessages();
 
         const std::pair<const VelmoraProcessor*, bool> instances[] {
             { &remote, true }, { &groupMate, c.wholeGroup }, { &f.proc(), c.wholeGroup }

@@ -496,6 +496,8 @@ TEST (StageInteraction, OneDragIsOneGesturePerParameterOnEveryInstanceItMoves)
         const auto buttons = c.grab == Grab::everyRow ? shiftLeftButton : leftButton;
         dragMouse (*h, buttons, { start, start + juce::Point<float> (15.0f, -20.0f), start + juce::Point<float> (30.0f, -40.0f),
                                   start + juce::Point<float> (45.0f, -60.0f) });
+        // Hosts hear of edits made through the registry from the message loop.
+        dispatchPendingMessages();
 
         const std::pair<const VelmoraProcessor*, bool> instances[] {
             { &h.processor, c.own }, { &stage.first, c.first }, { &stage.second, c.second }
@@ -553,6 +555,8 @@ TEST (StageInteraction, EveryGestureADragOpensIsClosedHoweverItEnds)
                 h->mouseDrag (mouseAt (*h, start + juce::Point<float> (25.0f, -15.0f), buttons));
             }
 
+            // Hosts hear of edits made through the registry from the message loop.
+            dispatchPendingMessages();
             int opened = 0;
             for (const auto* p : { &h.processor, &stage.first, &stage.second })
                 opened += spy.totalBegins (*p);
@@ -560,6 +564,7 @@ TEST (StageInteraction, EveryGestureADragOpensIsClosedHoweverItEnds)
 
             const auto expectEveryGestureClosed = [&] (const char* when)
             {
+                dispatchPendingMessages();
                 for (const auto* p : { &h.processor, &stage.first, &stage.second })
                     for (int index = 0; index < kNumParameters; ++index)
                         EXPECT_EQ (spy.begins (*p, index), spy.ends (*p, index)) << ParameterTable[(size_t) index].id << " " << when;
@@ -639,6 +644,7 @@ TEST (StageInteraction, AnInstanceRemovedMidDragHasItsGesturesClosed)
     const auto start = h->instrumentScreenPosition (row);
     h->mouseDown (mouseAt (*h, start, shiftLeftButton));
     h->mouseDrag (mouseAt (*h, start + juce::Point<float> (20.0f, -10.0f), shiftLeftButton));
+    dispatchPendingMessages();
     ASSERT_EQ (tally.begins, 2);
 
     other.reset();
@@ -647,6 +653,7 @@ TEST (StageInteraction, AnInstanceRemovedMidDragHasItsGesturesClosed)
     h->timerCallback();
     h->mouseDrag (mouseAt (*h, start + juce::Point<float> (40.0f, -20.0f), shiftLeftButton));
     h->mouseUp (mouseAt (*h, start, {}));
+    dispatchPendingMessages();
     EXPECT_GT (spy.totalBegins (h.processor), 0);
     for (int index = 0; index < kNumParameters; ++index)
         EXPECT_EQ (spy.begins (h.processor, index), spy.ends (h.processor, index));
@@ -671,6 +678,7 @@ TEST (StageInteraction, AnArrowKeyDuringADragOpensNoSecondGesture)
         EXPECT_GT (moved.getRawParameter (param::x), before);
         h->mouseDrag (mouseAt (*h, start + juce::Point<float> (40.0f, -20.0f), leftButton));
         h->mouseUp (mouseAt (*h, start + juce::Point<float> (40.0f, -20.0f), {}));
+        dispatchPendingMessages();
 
         for (const int index : { param::x, param::depth })
         {

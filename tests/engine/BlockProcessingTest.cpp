@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velmora;
 using namespace velmora::test;
 using CS = juce::AudioChannelSet;
@@ -20,6 +22,26 @@ std::unique_ptr<VelmoraProcessor> makeProcessor (const CS& input = CS::stereo(),
 }
 
 float w5() { return (float) (1.0 - std::exp (-1.0 / (rate * 0.005))); }
+
+// A and B in scene group 3, C in group 5, all prepared.
+struct ThreeInstances
+{
+    ThreeInstances()
+    {
+        a->setParameterByIndex (param::group, 3);
+        b->setParameterByIndex (param::group, 3);
+        c->setParameterByIndex (param::group, 5);
+    }
+
+    std::unique_ptr<VelmoraProcessor> a = makeProcessor(), b = makeProcessor(), c = makeProcessor();
+};
+
+// The level of ten blocks of 10 ms, measured once the 5 ms fades have settled.
+float settledLevel (VelmoraProcessor& p)
+{
+    static const Signal input { noise (4800, 19), noise (4800, 20) };
+    return rms (processInBlocks (p, input, 480)[0], 2400);
+}
 } // namespace
 
 TEST (BlockProcessing, OutputDoesNotDependOnTheHostBlockSize)
@@ -177,35 +199,103 @@ TEST (BlockProcessing, OutputPeakIsTheLargestOutputSample)
 
 TEST (BlockProcessing, SoloSilencesOnlyTheOthersOfItsGroup)
 {
-    auto a = makeProcessor();
-    auto b = makeProcessor();
-    auto c = makeProcessor();
-    a->setParameterByIndex (param::group, 3);
-    b->setParameterByIndex (param::group, 3);
-    c->setParameterByIndex (param::group, 5);
-
-    const Signal input { noise (4800, 19), noise (4800, 20) };
-    auto tailLevel = [&] (VelmoraProcessor& p) { return rms (processInBlocks (p, input, 480)[0], 2400); };
+    ThreeInstances instances;
+    auto& [a, b, c] = instances;
 
     // Everyone processes once so each word is current.
     for (auto* p : { a.get(), b.get(), c.get() })
-        tailLevel (*p);
+        settledLevel (*p);
 
     a->setParameterByIndex (param::solo, 1);
-    tailLevel (*a);
-    EXPECT_GT (tailLevel (*a), 0.01f);
-    EXPECT_LT (tailLevel (*b), 1.0e-6f);
-    EXPECT_GT (tailLevel (*c), 0.01f);
+    settledLevel (*a);
+    EXPECT_GT (settledLevel (*a), 0.01f);
+    EXPECT_LT (settledLevel (*b), 1.0e-6f);
+    EXPECT_GT (settledLevel (*c), 0.01f);
 
     b->setParameterByIndex (param::solo, 1);
-    tailLevel (*b);
-    EXPECT_GT (tailLevel (*a), 0.01f);
-    EXPECT_GT (tailLevel (*b), 0.01f);
+    settledLevel (*b);
+    EXPECT_GT (settledLevel (*a), 0.01f);
+    EXPECT_GT (settledLevel (*b), 0.01f);
 
     b->setParameterByIndex (param::solo, 0);
     a->setParameterByIndex (param::solo, 0);
-    tailLevel (*a);
-    EXPECT_GT (tailLevel (*b), 0.01f);
+    settledLevel (*a);
+    EXPECT_GT (settledLevel (*b), 0.01f);
+}
+
+// The group's silence follows the solo parameters whether or not the soloist
+// processes. A (group 3) is soloed and processes, B (group 3) is silent, C
+// (group 5) plays; then the host stops processing A or deactivates it, and
+// A's solo goes off by the host (a parameter flush, which in VST3 is a block
+// of no samples), by another instance's editor through the registry, or A
+// moves to group 5: each step is heard from the others' next block.
+TEST (BlockProcessing, SilenceFollowsTheSoloParametersWhetherOrNotTheSoloistProcesses)
+{
+    struct Step { const char* what; std::function<void (VelmoraProcessor& a)> action; bool bPlays; bool cPlays; };
+    const auto hostSets = [] (VelmoraProcessor& a, int index, float value)
+    {
+        auto* parameter = a.parameters.getParameter (ParameterTable[(size_t) index].id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        juce::AudioBuffer<float> flush (2, 0);
+        juce::MidiBuffer midi;
+        a.processBlock (flush, midi);
+    };
+    const auto deactivate = [] (VelmoraProcessor& a) { a.releaseResources(); };
+    const auto prepare = [] (VelmoraProcessor& a) { a.prepareToPlay (rate, 512); };
+    const auto unsoloByHost = [&] (VelmoraProcessor& a) { hostSets (a, param::solo, 0.0f); };
+    const auto unsoloByEditor = [] (VelmoraProcessor& a)
+    {
+        InstanceRegistry::get().setParameter (a.getInstanceId().toStdString(), param::solo, 0.0f, false);
+    };
+    const auto moveToGroup5 = [&] (VelmoraProcessor& a) { hostSets (a, param::group, 5.0f); };
+    const auto nothing = [] (VelmoraProcessor&) {};
+
+    const std::vector<Step> cases[] {
+        { { "deactivated", deactivate, true, true }, { "prepared again", prepare, false, true } },
+        { { "not processed", nothing, false, true }, { "solo off by a host's flush", unsoloByHost, true, true } },
+        { { "deactivated", deactivate, true, true }, { "solo off by a host's flush", unsoloByHost, true, true },
+          { "prepared again", prepare, true, true } },
+        { { "not processed", nothing, false, true }, { "solo off by another editor", unsoloByEditor, true, true } },
+        { { "not processed", nothing, false, true }, { "moved to group 5 by the host", moveToGroup5, true, false } },
+    };
+
+    // Playing again is heard in the second half of the very next block.
+    const Signal oneBlock { noise (480, 27), noise (480, 28) };
+    const auto playsFromItsNextBlock = [&] (VelmoraProcessor& p) { return rms (processInBlocks (p, oneBlock, 480)[0], 240) > 0.01f; };
+    const auto expectPlays = [&] (VelmoraProcessor& p, bool plays)
+    {
+        if (plays)
+            EXPECT_TRUE (playsFromItsNextBlock (p));
+        else
+            EXPECT_LT (settledLevel (p), 1.0e-4f);
+    };
+
+    for (const auto& steps : cases)
+    {
+        ThreeInstances instances;
+        auto& [a, b, c] = instances;
+        a->setParameterByIndex (param::solo, 1);
+        settledLevel (*a);
+        ASSERT_LT (settledLevel (*b), 1.0e-6f);
+        ASSERT_GT (settledLevel (*c), 0.01f);
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            step.action (*a);
+            {
+                SCOPED_TRACE ("B");
+                expectPlays (*b, step.bPlays);
+            }
+            {
+                SCOPED_TRACE ("C");
+                expectPlays (*c, step.cPlays);
+            }
+            // Settled, for the next step.
+            settledLevel (*b);
+            settledLevel (*c);
+        }
+    }
 }
 
 TEST (BlockProcessing, InstanceWithoutSlotIgnoresSolo)

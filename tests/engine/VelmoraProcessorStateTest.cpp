@@ -500,7 +500,7 @@ TEST_F (ProcessorState, InstanceWithoutRegistryEntrySavesOnlyWhatItsTreeHolds)
     for (int i = 0;; ++i)
     {
         fillers.push_back ("filler-" + std::to_string (i));
-        if (InstanceRegistry::get().registerInstance (fillers.back(), pointers, &peak, [] (int, float) {}, [] { return std::string(); }) < 0)
+        if (InstanceRegistry::get().registerInstance (fillers.back(), pointers, &peak, [] (int, float) {}, std::string()) < 0)
             break;
     }
 

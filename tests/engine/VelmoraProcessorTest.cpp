@@ -1,11 +1,19 @@
 #include "ProcessorTestHelpers.h"
 #include "registry/InstanceRegistry.h"
 #include "support/AllocationGuard.h"
+#include "support/Deadline.h"
+#include "support/HostEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -183,6 +191,7 @@ TEST (VelmoraProcessor, OutputFormatText)
         { CS::stereo(), 0, 0, "Stereo / classic" },
     };
 
+    // The other instances' editors see the same text in their snapshots.
     VelmoraProcessor p;
     for (const auto& c : cases)
     {
@@ -190,7 +199,55 @@ TEST (VelmoraProcessor, OutputFormatText)
         p.setParameterByIndex (param::useIR, c.useIR);
         p.setParameterByIndex (param::hoaStereo, c.hoaStereo);
         EXPECT_EQ (p.describeOutputFormat(), c.expected);
+        const auto infos = InstanceRegistry::get().snapshotGroup (1);
+        ASSERT_NE (ownInfo (p, infos), nullptr);
+        EXPECT_EQ (juce::String (ownInfo (p, infos)->outputFormat), c.expected);
     }
+}
+
+// A host changes an instance's layout and switches on a thread of its own
+// while another instance's editor takes snapshots: a snapshot reads what the
+// instance published, never its buses as they change. Run under
+// ThreadSanitizer too.
+TEST (VelmoraProcessor, SnapshotsWhileTheHostChangesLayoutsOnItsOwnThread)
+{
+    using CS = juce::AudioChannelSet;
+    const CS outputs[] { CS::create5point1(), CS::ambisonic (3), CS::create7point1point4(), CS::stereo() };
+    const std::set<juce::String> texts {
+        "AmbiX / ACN-SN3D / 16 ch", CS::create5point1().getDescription() + " / HOA3 decode",
+        CS::create7point1point4().getDescription() + " / HOA3 decode", "Stereo / imported IR",
+        "Stereo / HOA3 decode", "Stereo / classic"
+    };
+
+    VelmoraProcessor p;
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        auto& useIR = *p.parameters.getParameter ("useIR");
+        auto& hoaStereo = *p.parameters.getParameter ("hoaStereo");
+        for (int round = 0; round < 200; ++round)
+        {
+            setLayout (p, CS::stereo(), outputs[round % 4]);
+            useIR.setValueNotifyingHost ((round / 4) % 2 == 0 ? 1.0f : 0.0f);
+            hoaStereo.setValueNotifyingHost ((round / 8) % 2 == 0 ? 1.0f : 0.0f);
+        }
+        done = true;
+    });
+
+    std::set<juce::String> seen;
+    while (! done)
+    {
+        const auto infos = InstanceRegistry::get().snapshotGroup (1);
+        if (const auto* info = ownInfo (p, infos))
+            seen.insert (info->outputFormat);
+    }
+    host.join();
+
+    for (const auto& text : seen)
+        EXPECT_EQ (texts.count (text), 1u) << text;
+    const auto infos = InstanceRegistry::get().snapshotGroup (1);
+    ASSERT_NE (ownInfo (p, infos), nullptr);
+    EXPECT_EQ (juce::String (ownInfo (p, infos)->outputFormat), p.describeOutputFormat());
 }
 
 TEST (VelmoraProcessor, RegistersWithDefaultsAndUnregistersOnDestruction)
@@ -220,6 +277,176 @@ TEST (VelmoraProcessor, RegistersWithDefaultsAndUnregistersOnDestruction)
     b.reset();
     a.reset();
     EXPECT_TRUE (InstanceRegistry::get().snapshotGroup (1).empty());
+}
+
+// An edit made through the registry (another instance's editor) holds at
+// once, in the sound, the snapshots and the saved state; the instance's host
+// hears of it from the message loop, gestures and values in the order they
+// were made, and before an edit the instance's own editor makes after them.
+TEST (VelmoraProcessor, RegistryEditsHoldAtOnceAndReachTheHostInOrder)
+{
+    VelmoraProcessor p;
+    HostEventLog log (p);
+    const auto id = p.getInstanceId().toStdString();
+    auto& registry = InstanceRegistry::get();
+
+    registry.beginParameterGesture (id, param::x, false);
+    registry.setParameter (id, param::x, 0.25f, false);
+    registry.setParameter (id, param::x, 0.5f, false);
+    registry.endParameterGesture (id, param::x);
+    registry.setParameter (id, param::wet, 0.9f, false);
+
+    EXPECT_NEAR (p.getRawParameter (param::x), 0.5f, 1.0e-6f);
+    const auto infos = registry.snapshotGroup (1);
+    ASSERT_NE (ownInfo (p, infos), nullptr);
+    EXPECT_NEAR (ownInfo (p, infos)->parameters[param::wet], 0.9f, 1.0e-6f);
+    EXPECT_NEAR ((float) p.parameters.copyState().getChildWithProperty ("id", "x")["value"], 0.5f, 1.0e-6f);
+    EXPECT_TRUE (log.events.empty());
+
+    p.setParameterByIndex (param::depth, 0.4f);
+    EXPECT_EQ (log.events, (std::vector<std::string> { "begin x", "set x", "set x", "end x",
+                                                       "begin wet", "set wet", "end wet",
+                                                       "begin depth", "set depth", "end depth" }));
+
+    log.events.clear();
+    registry.setParameter (id, param::yaw, 10.0f, false);
+    dispatchPendingMessages();
+    EXPECT_EQ (log.events, (std::vector<std::string> { "begin yaw", "set yaw", "end yaw" }));
+}
+
+namespace
+{
+// A host that takes a lock of its own whenever an instance tells it of an
+// edit or a gesture, and notes which instance told it. `reached` is raised
+// when an instance starts telling it.
+struct LockingHost : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor* p, int, float) override { hear (p); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int) override { hear (p); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int) override { hear (p); }
+
+    void hear (const juce::AudioProcessor* p)
+    {
+        reached.raise();
+        const std::lock_guard<std::mutex> hold (lock);
+        told.push_back (p);
+    }
+
+    std::size_t toldBy (const juce::AudioProcessor* p)
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return (std::size_t) std::count (told.begin(), told.end(), p);
+    }
+
+    std::mutex lock;
+    Flag reached;
+    std::vector<const juce::AudioProcessor*> told;
+};
+
+constexpr std::chrono::milliseconds kThreadDeadline { 5000 };
+} // namespace
+
+// A host removes an instance on a thread of its own while holding a lock that
+// it also takes whenever an instance tells it of an edit, just as another
+// instance's editor edits that instance and its scene group through the
+// registry: nothing waits for ever, the host hears nothing from the instance
+// it removed, and the rest of the group's edit reaches it.
+TEST (VelmoraProcessor, AHostRemovingAnInstanceUnderItsOwnLockDuringAnEdit)
+{
+    struct Case { const char* what; std::function<void (const std::string&)> edit; };
+    const Case cases[] {
+        { "set", [] (const std::string& id) { InstanceRegistry::get().setParameter (id, param::micX, 1.0f, true); } },
+        { "gesture", [] (const std::string& id)
+          {
+              auto& registry = InstanceRegistry::get();
+              for (const auto& reached : registry.beginParameterGesture (id, param::micX, true))
+                  registry.endParameterGesture (reached, param::micX);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        finishWithin (std::chrono::seconds (30), c.what, [&]
+        {
+            LockingHost host;
+            auto removed = std::make_unique<VelmoraProcessor>();
+            VelmoraProcessor groupMate;
+            const juce::AudioProcessor* removedAddress = removed.get();
+            const auto removedId = removed->getInstanceId().toStdString();
+            removed->addListener (&host);
+            groupMate.addListener (&host);
+
+            Flag holding;
+            std::thread hostThread ([&]
+            {
+                const std::lock_guard<std::mutex> hold (host.lock);
+                holding.raise();
+                // Once the edit has started telling the host, or is over.
+                EXPECT_TRUE (host.reached.waitFor (kThreadDeadline));
+                removed.reset();
+            });
+            EXPECT_TRUE (holding.waitFor (kThreadDeadline));
+            c.edit (removedId); // on the message thread, as an editor's
+            host.reached.raise();
+            hostThread.join();
+
+            dispatchPendingMessages();
+            EXPECT_EQ (host.toldBy (removedAddress), 0u);
+            EXPECT_GT (host.toldBy (&groupMate), 0u);
+            groupMate.removeListener (&host);
+        });
+    }
+}
+
+// A call from another instance's editor, on another thread, still running in
+// an instance when its host destroys it finds the instance whole: the
+// instance leaves the registry before anything of it goes. Without that the
+// parameter the call reads below has been freed: the read fails under
+// AddressSanitizer (a plain build may still find the old value there).
+TEST (VelmoraProcessor, ACallRunningWhileItsInstanceIsDestroyedFindsItWhole)
+{
+    finishWithin (std::chrono::seconds (30), "call during destruction", [&]
+    {
+        auto p = std::make_unique<VelmoraProcessor>();
+        auto* instance = p.get();
+        const auto id = instance->getInstanceId().toStdString();
+
+        // Runs inside the registry's call, on the editor's thread: it waits for
+        // the destruction to begin, then reads the instance.
+        struct InsideTheCall : juce::AudioProcessorValueTreeState::Listener
+        {
+            void parameterChanged (const juce::String&, float) override
+            {
+                entered.raise();
+                const auto end = std::chrono::steady_clock::now() + kThreadDeadline;
+                while (stillRegistered() && std::chrono::steady_clock::now() < end)
+                    std::this_thread::yield();
+                readDuringDestruction = instance->getRawParameter (param::wet);
+            }
+
+            bool stillRegistered() const
+            {
+                const auto infos = InstanceRegistry::get().snapshotGroup (1);
+                return std::any_of (infos.begin(), infos.end(), [this] (const TrackInfo& info) { return info.id == id; });
+            }
+
+            VelmoraProcessor* instance = nullptr;
+            std::string id;
+            Flag entered;
+            float readDuringDestruction = 0.0f;
+        } call;
+        call.instance = instance;
+        call.id = id;
+        instance->parameters.addParameterListener ("wet", &call);
+
+        std::thread editorThread ([&] { InstanceRegistry::get().setParameter (id, param::wet, 0.9f, false); });
+        EXPECT_TRUE (call.entered.waitFor (kThreadDeadline));
+        p.reset();
+        editorThread.join();
+        EXPECT_FALSE (call.stillRegistered());
+        EXPECT_NEAR (call.readDuringDestruction, 0.9f, 1.0e-6f);
+    });
 }
 
 TEST (VelmoraProcessor, InstanceBeyondTheRegistryStillProcesses)

@@ -10,10 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace velmora;
 using velmora::test::finishWithin;
+using velmora::test::Flag;
 
 namespace
 {
@@ -43,7 +45,7 @@ struct FakeInstance
                 if (log != nullptr)
                     log->push_back (id + ":" + std::to_string (index));
             },
-            [] { return std::string ("Stereo / classic"); },
+            std::string(),
             [this] (int index, bool starting)
             {
                 if (log != nullptr)
@@ -93,6 +95,28 @@ TEST (InstanceRegistry, FirstRegistrationGetsSlotZeroAndDefaultName)
     EXPECT_EQ (infos[0].outputFormat, "Stereo / classic");
     EXPECT_FLOAT_EQ (infos[0].parameters[param::x], -0.65f);
     EXPECT_EQ (InstanceRegistry::get().slotWords[0].load(), 1u);
+}
+
+// Snapshots read the layout an instance published and its switches, never
+// the instance's own objects.
+TEST (InstanceRegistry, OutputFormatIsThePublishedLayoutOrWhatTheSwitchesChoose)
+{
+    struct Case { std::string layout; float useIR, hoaStereo; std::string expected; };
+    const Case cases[] {
+        { "AmbiX / ACN-SN3D / 16 ch", 1, 1, "AmbiX / ACN-SN3D / 16 ch" },
+        { "5.1 Surround / HOA3 decode", 0, 1, "5.1 Surround / HOA3 decode" },
+        { "", 1, 1, "Stereo / imported IR" },
+        { "", 0, 1, "Stereo / HOA3 decode" },
+        { "", 0, 0, "Stereo / classic" },
+    };
+    FakeInstance a;
+    for (const auto& c : cases)
+    {
+        InstanceRegistry::get().setOutputLayout (a.id, c.layout);
+        a.values[param::useIR].store (c.useIR);
+        a.values[param::hoaStereo].store (c.hoaStereo);
+        EXPECT_EQ (infoOf (a.id).outputFormat, c.expected);
+    }
 }
 
 TEST (InstanceRegistry, FullRegistryGivesMinusOneAndKeepsEntries)
@@ -301,10 +325,10 @@ struct HandMadeRegistration
     HandMadeRegistration (std::string idIn, std::function<void()> onCall)
         : id (std::move (idIn)), call (std::move (onCall))
     {
-        InstanceRegistry::get().registerInstance (id, instance.pointers, &instance.peak,
-                                                  [this] (int, float) { call(); },
-                                                  [] { return std::string(); },
-                                                  [this] (int, bool) { call(); });
+        slot = InstanceRegistry::get().registerInstance (id, instance.pointers, &instance.peak,
+                                                         [this] (int, float) { call(); },
+                                                         std::string(),
+                                                         [this] (int, bool) { call(); });
     }
 
     ~HandMadeRegistration() { InstanceRegistry::get().unregisterInstance (id); }
@@ -312,31 +336,7 @@ struct HandMadeRegistration
     std::string id;
     std::function<void()> call;
     HandMadeInstance instance;
-};
-
-// One way from one thread to others, waited for with a deadline.
-class Signal
-{
-public:
-    void raise()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            raised = true;
-        }
-        changed.notify_all();
-    }
-
-    bool waitFor (std::chrono::milliseconds limit)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        return changed.wait_for (lock, limit, [this] { return raised; });
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool raised = false;
+    int slot = -1;
 };
 
 // Generous for the sanitizer builds and Wine: a step that is due takes far less.
@@ -405,7 +405,7 @@ TEST (InstanceRegistry, UnregisteringWaitsForACallRunningOnAnotherThread)
             // unregistering returned; the memory itself stays, so a fault
             // shows as a failed check rather than a crash.
             std::atomic<bool> freed { false }, calledWhileFreed { false };
-            Signal entered, release, unregistered;
+            Flag entered, release, unregistered;
             HandMadeRegistration registration ("slow-call", [&]
             {
                 entered.raise();
@@ -444,7 +444,7 @@ TEST (InstanceRegistry, NoCallStartsOnceUnregisteringHasBegun)
         SCOPED_TRACE (nameOf (call));
         finishWithin (kCaseLimit, nameOf (call), [&]
         {
-            Signal entered, release;
+            Flag entered, release;
             std::atomic<bool> freed { false }, calledWhileFreed { false };
             HandMadeRegistration first ("first-of-group", [&]
             {
@@ -527,8 +527,89 @@ TEST (InstanceRegistry, ACallbackMayReenterOrEndItsOwnInstance)
     }
 }
 
+// Two callbacks on two threads, each ending the other's instance: neither
+// waits for the other for ever, and no instance is called once it has gone.
+// Calls into instances run one at a time, so the second waits for the first
+// (and the unregistering it makes) and then finds its own instance gone.
+TEST (InstanceRegistry, CallbacksEndingEachOthersInstancesOnTwoThreads)
+{
+    for (const auto call : allCalls)
+    {
+        SCOPED_TRACE (nameOf (call));
+        finishWithin (kCaseLimit, nameOf (call), [&]
+        {
+            std::atomic<int> calls { 0 };
+            std::atomic<bool> calledWhileFreed { false };
+            struct Side
+            {
+                std::atomic<bool> freed { false };
+                Flag entered;
+                std::unique_ptr<HandMadeRegistration> registration;
+            } first, second;
+
+            // Each callback gives the other the time to be running too, as it
+            // could on a busy machine, then ends the other's instance.
+            const auto ending = [&] (Side& own, Side& other, std::string otherId)
+            {
+                return [&, otherId]
+                {
+                    calledWhileFreed = calledWhileFreed || own.freed;
+                    ++calls;
+                    own.entered.raise();
+                    other.entered.waitFor (kGrace);
+                    InstanceRegistry::get().unregisterInstance (otherId);
+                    other.freed = true;
+                };
+            };
+            first.registration = std::make_unique<HandMadeRegistration> ("ends-the-second", ending (first, second, "ends-the-first"));
+            second.registration = std::make_unique<HandMadeRegistration> ("ends-the-first", ending (second, first, "ends-the-second"));
+
+            std::thread one ([&] { makeCall (call, "ends-the-second"); });
+            std::thread two ([&] { makeCall (call, "ends-the-first"); });
+            one.join();
+            two.join();
+
+            EXPECT_FALSE (calledWhileFreed);
+            EXPECT_EQ (calls, 1);
+            EXPECT_NE (isRegistered ("ends-the-second"), isRegistered ("ends-the-first"));
+        });
+    }
+}
+
+// A call still running while its instance unregisters may write the
+// instance's solo word (a solo set from another instance's editor): the word
+// is freed after it, so that neither the slot nor the solo outlives the instance.
+TEST (InstanceRegistry, AWordWrittenDuringUnregisteringDoesNotOutliveIt)
+{
+    finishWithin (kCaseLimit, "word written while unregistering", [&]
+    {
+        auto& words = InstanceRegistry::get().slotWords;
+        Flag entered, release;
+        HandMadeRegistration registration ("solos-while-going", [&]
+        {
+            entered.raise();
+            release.waitFor (kDeadline);
+            words[(size_t) registration.slot].store (makeSlotWord (true, 1));
+        });
+        ASSERT_GE (registration.slot, 0);
+
+        std::thread editorThread ([&] { makeCall (RegistryCall::setParameter, registration.id); });
+        EXPECT_TRUE (entered.waitFor (kDeadline));
+        std::thread hostThread ([&] { InstanceRegistry::get().unregisterInstance (registration.id); });
+        EXPECT_TRUE (waitUntilUnregistering (registration.id));
+        release.raise();
+        editorThread.join();
+        hostThread.join();
+
+        EXPECT_EQ (words[(size_t) registration.slot].load(), 0u);
+        EXPECT_FALSE (isSilencedBySolo (words, 1));
+    });
+}
+
 // Hosts answer a parameter or gesture call on threads of their own: while a
-// callback runs, another thread reaches the registry without waiting for it.
+// callback runs, another thread reaches everything of the registry that a
+// host reaches through an instance without waiting for it. Only calls into
+// instances (made by editors) wait for one another.
 TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
 {
     auto& registry = InstanceRegistry::get();
@@ -539,10 +620,17 @@ TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
     std::vector<std::thread> others;
     const auto otherThreadGetsIn = [&]
     {
-        auto done = std::make_shared<Signal>();
+        auto done = std::make_shared<Flag>();
         others.emplace_back ([&registry, done]
         {
+            // Saving, restoring, track reports, layout changes, instances coming and going.
             registry.snapshotGroup (1);
+            registry.setTrackNameAndColour ("host-calls-back", "Horns", 0xff336699u);
+            registry.setArtwork ("host-calls-back", 3);
+            registry.setOutputLayout ("host-calls-back", "AmbiX / ACN-SN3D / 16 ch");
+            HandMadeInstance another;
+            registry.registerInstance ("comes-and-goes", another.pointers, &another.peak, [] (int, float) {}, std::string());
+            registry.unregisterInstance ("comes-and-goes");
             done->raise();
         });
         return done->waitFor (kDeadline);
@@ -552,7 +640,7 @@ TEST (InstanceRegistry, CallbacksRunOutsideTheRegistryLock)
     HandMadeInstance instance;
     registry.registerInstance ("host-calls-back", instance.pointers, &instance.peak,
                                [&] (int, float) { reached.push_back (otherThreadGetsIn() ? "set" : "set blocked"); },
-                               [] { return std::string(); },
+                               std::string(),
                                [&] (int, bool starting)
                                {
                                    const auto call = starting ? std::string ("begin") : std::string ("end");
@@ -590,6 +678,35 @@ TEST (SoloWords, SilencingFollowsGroupAndSolo)
     SlotWords stale {};
     stale[0].store (kSlotSolo | (2u << 2));
     EXPECT_FALSE (isSilencedBySolo (stale, 2));
+}
+
+// One word, several writers: the audio thread every block, a parameter
+// change on any thread, activation. A writer that made its word before
+// another writer's change and stores it after that writer stored the new one
+// makes it again and stores the new one too, in either direction.
+TEST (SoloWords, AWordStoredLateIsStoredAgainByItsWriter)
+{
+    for (const bool soloedBefore : { true, false })
+    {
+        SCOPED_TRACE (soloedBefore ? "solo goes off" : "solo goes on");
+        std::atomic<bool> soloed { soloedBefore };
+        std::atomic<std::uint32_t> word { kSlotLive };
+        const auto fromParameters = [&] { return makeSlotWord (soloed.load(), 2); };
+
+        bool changed = false;
+        publishSlotWord (word, [&]
+        {
+            const auto made = fromParameters();
+            if (! std::exchange (changed, true))
+            {
+                // Between making and storing: the change and its own writer.
+                soloed = ! soloedBefore;
+                publishSlotWord (word, fromParameters);
+            }
+            return made;
+        });
+        EXPECT_EQ (word.load(), makeSlotWord (! soloedBefore, 2));
+    }
 }
 
 TEST (SoloWords, SceneGroupConversion)

@@ -52,6 +52,31 @@ void finishWithin (std::chrono::seconds limit, const std::string& what, Work&& w
     work();
 }
 
+// Raised once by one thread, waited for by others with a deadline.
+class Flag
+{
+public:
+    void raise()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            raised = true;
+        }
+        changed.notify_all();
+    }
+
+    bool waitFor (std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        return changed.wait_for (lock, limit, [this] { return raised; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool raised = false;
+};
+
 // Generous enough for the sanitizer builds and Wine.
 constexpr std::chrono::seconds kHostileInputDeadline { 30 };
 
