@@ -248,18 +248,19 @@ bool VelmoraProcessor::restoreState (const void* data, int sizeInBytes, StateOri
             hostReportedColour = juce::Colour::fromString (reported->toString()).getARGB();
     }
 
-    // The saved response comes back without switching "useIR" on; without it
-    // "useIR" ends up off. A path that is not absolute (a hand-edited preset)
-    // counts as missing rather than being resolved against the working folder.
+    // The saved response comes back whatever the output layout (the stereo
+    // path uses it once the output is stereo), without switching "useIR" on,
+    // and in place of any response still waiting: the latest state decides.
+    // Without it "useIR" ends up off and no response stays in use. A path that
+    // is not absolute (a hand-edited preset) counts as missing rather than
+    // being resolved against the working folder.
     const auto path = state.getProperty ("impulsePath", juce::String()).toString();
-    const auto reloaded = isFullPath (path)
-                       && loadImpulseResponse (juce::File (path), false).isEmpty();
+    ImpulseResponseData response;
+    const auto reloaded = isFullPath (path) && readImpulseResponse (juce::File (path), response).isEmpty();
+    irQueue.replaceWaiting (std::move (response.buffer), response.sampleRate);
+    impulseResponseLoaded = reloaded;
     if (! reloaded)
-    {
-        // Nor does the response loaded before stay: the state does not name it.
         setParameterByIndex (param::useIR, 0.0f);
-        unloadImpulseResponse();
-    }
     return true;
 }
 
