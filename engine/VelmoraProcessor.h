@@ -61,6 +61,9 @@ public:
     bool restoreState (const void* data, int sizeInBytes, StateOrigin origin = StateOrigin::host);
     // The state as a track preset holds it: without the host's report of this track.
     juce::ValueTree copyPresetState();
+    // Sets this instance's track name, colour and artwork from the registry
+    // into a state tree; without a registry entry it sets nothing.
+    void copyRegistryTrack (juce::ValueTree& state);
 
     // Applies only what differs from the host's previous report: hosts repeat
     // their track's name and colour often, and a repeat must not undo a name
