@@ -35,14 +35,7 @@ juce::MemoryBlock stateNaming (const juce::String& responsePath, bool useIR = tr
     source.setParameterByIndex (param::wet, 0.9f);
     source.setParameterByIndex (param::useIR, useIR ? 1.0f : 0.0f);
     source.parameters.state.setProperty ("impulsePath", responsePath, nullptr);
-    juce::MemoryBlock blob;
-    source.getStateInformation (blob);
-    return blob;
-}
-
-void restore (VelmoraProcessor& processor, const juce::MemoryBlock& blob)
-{
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    return saveState (source);
 }
 
 // The XML a state blob holds, or what the processor saves now.
@@ -54,9 +47,7 @@ juce::String xmlText (const juce::MemoryBlock& blob)
 
 juce::String savedText (VelmoraProcessor& processor)
 {
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return xmlText (blob);
+    return xmlText (saveState (processor));
 }
 
 // Noise through the processor in blocks of `block`; the left output.

@@ -19,16 +19,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 using namespace velmora;
 using namespace velmora::test;
 
-namespace
-{
-juce::MemoryBlock save (VelmoraProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return blob;
-}
-} // namespace
-
 TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationChangeParameters)
 {
     TemporaryFolder temp;
@@ -39,10 +29,10 @@ TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationC
     juce::MemoryBlock states[2];
     {
         VelmoraProcessor source;
-        states[0] = save (source);
+        states[0] = saveState (source);
         source.parameters.state.setProperty ("impulsePath", response.getFullPathName(), nullptr);
         source.setParameterByIndex (param::useIR, 1.0f);
-        states[1] = save (source);
+        states[1] = saveState (source);
     }
 
     VelmoraProcessor processor;
@@ -55,7 +45,7 @@ TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationC
     {
         while (! done)
         {
-            EXPECT_GT (save (processor).getSize(), 8u);
+            EXPECT_GT (saveState (processor).getSize(), 8u);
             ++saves;
         }
     });
@@ -105,8 +95,8 @@ TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationC
     EXPECT_GE (blocks.load(), 200);
 
     // What it saves now loads back unchanged.
-    const auto saved = save (processor);
+    const auto saved = saveState (processor);
     VelmoraProcessor reopened;
     reopened.setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ (save (reopened), saved);
+    EXPECT_EQ (saveState (reopened), saved);
 }

@@ -17,13 +17,6 @@ using namespace velmora::test;
 namespace
 {
 
-juce::MemoryBlock saveState (VelmoraProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return blob;
-}
-
 std::unique_ptr<juce::XmlElement> savedXml (VelmoraProcessor& processor)
 {
     const auto blob = saveState (processor);
@@ -35,11 +28,6 @@ juce::MemoryBlock blobOf (const juce::XmlElement& xml)
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (xml, blob);
     return blob;
-}
-
-void restore (VelmoraProcessor& processor, const juce::MemoryBlock& blob)
-{
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
 }
 
 juce::XmlElement& parameterElement (juce::XmlElement& state, const char* id)
