@@ -54,8 +54,10 @@ struct EchoResponse
 
     ~EchoResponse() { std::filesystem::remove (path); }
 
+    // Named after the test as well: ctest runs the cases side by side.
     const std::filesystem::path path = std::filesystem::temp_directory_path()
-                                     / ("velmora-echo-" + std::to_string (std::random_device {}()) + ".wav");
+                                     / ("velmora-echo-" + std::string (::testing::UnitTest::GetInstance()->current_test_info()->name())
+                                        + "-" + std::to_string (std::random_device {}()) + ".wav");
 };
 
 // The stored component state with the response named, "Use imported IR" as
