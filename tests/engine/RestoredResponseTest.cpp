@@ -247,10 +247,11 @@ TEST_F (RestoredResponse, RealTimePlaysTheRoomUntilItIsReady)
 
     constexpr int block = 128, window = 1024;
     std::vector<float> out, room;
-    int blocksOfRoom = 0;
+    int blocksOfRoom = 0, blocksAfter = 0;
     int seed = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds (10);
-    while (! withResponse.isImpulseResponseInUse() || out.size() < 96000)
+    const auto deadline = Clock::now() + std::chrono::seconds (30);
+    // Until the response is in use, then long enough to hear it settled.
+    while (blocksAfter < 256)
     {
         ASSERT_LT (Clock::now(), deadline) << "the response never came into use";
         const auto input = noise (block, ++seed);
@@ -261,13 +262,17 @@ TEST_F (RestoredResponse, RealTimePlaysTheRoomUntilItIsReady)
             ++blocksOfRoom;
             ASSERT_EQ (a, b) << "block " << seed << ": not the algorithmic room while the response is prepared";
         }
+        else
+        {
+            ++blocksAfter;
+        }
         out.insert (out.end(), a.begin(), a.end());
         room.insert (room.end(), b.begin(), b.end());
     }
     EXPECT_GT (blocksOfRoom, 0) << "the response was ready before the first block: nothing was tested";
 
-    // The room builds up over the first windows; from then on never near-silent.
-    for (size_t start = 4 * window; start + window <= out.size(); start += window)
+    // The room starts once the direct sound arrives; from then on never near-silent.
+    for (size_t start = window; start + window <= out.size(); start += window)
     {
         const std::vector<float> ours (out.begin() + (long) start, out.begin() + (long) (start + window));
         const std::vector<float> theirs (room.begin() + (long) start, room.begin() + (long) (start + window));
