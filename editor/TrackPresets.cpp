@@ -193,12 +193,9 @@ void VelmoraEditor::writeTrackPreset (const juce::Component::SafePointer<juce::C
     if (editor == nullptr)
         return;
 
-    // Saving the state copies the registry's name, colour and artwork into the
-    // state tree; that happens even when the dialog was cancelled.
-    {
-        juce::MemoryBlock scratch;
-        editor->processor.getStateInformation (scratch);
-    }
+    // The registry's name, colour and artwork go into the state tree, here on
+    // the message thread, even when the dialog was cancelled.
+    editor->processor.copyRegistryTrack (editor->processor.parameters.state);
 
     if (result == juce::File())
         return;

@@ -26,7 +26,9 @@ void VelmoraProcessor::prepareToPlay (double newSampleRate, int)
     muteGain = 1.0f;
     bypassMix = 0.0f;
 
+    // Preparing builds the newest response handed over at once: nothing is awaited.
     convolution.prepare ({ sampleRate, (juce::uint32) maxChunk, 2 });
+    irAwaitedSize = 0;
     for (auto& line : wetPredelay)
         line.assign (predelayLength (sampleRate));
     irShelfLow.fill (0.0f);
@@ -154,6 +156,15 @@ void VelmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     const bool ambisonicPath = numOutputs > 2
                             || (readParameter (param::hoaStereo) > 0.5f && readParameter (param::useIR) < 0.5f);
+
+    // Offline (a render runs faster than real time) a block that is to play
+    // the response waits for the convolution to prepare it rather than play
+    // the room meanwhile.
+    if (! ambisonicPath && irAwaitedSize > 0 && isNonRealtime() && readParameter (param::useIR) > 0.5f)
+    {
+        awaitConvolutionSize (irAwaitedSize);
+        irAwaitedSize = 0;
+    }
 
     const AmbisonicBlock ambisonic = ambisonicPath ? readAmbisonicBlock() : AmbisonicBlock {};
 

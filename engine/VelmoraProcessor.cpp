@@ -234,21 +234,28 @@ juce::AudioProcessorParameter* VelmoraProcessor::getBypassParameter() const
     return parameters.getParameter (ParameterTable[param::bypass].id);
 }
 
-void VelmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
+void VelmoraProcessor::copyRegistryTrack (juce::ValueTree& state)
 {
     const int group = sceneGroupFromValue (getRawParameter (param::group));
     for (const auto& info : InstanceRegistry::get().snapshotGroup (group))
     {
         if (info.id != instanceId.toStdString())
             continue;
-        auto& state = parameters.state;
         state.setProperty ("trackName", juce::String::fromUTF8 (info.trackName.c_str()), nullptr);
         state.setProperty ("trackColour", juce::Colour (info.colour).toString(), nullptr);
         state.setProperty ("instrumentArtwork", info.artwork, nullptr);
     }
-    writeHostReport (parameters.state);
+}
 
-    if (auto xml = parameters.copyState().createXml())
+void VelmoraProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // Built on a copy: hosts save from threads of their own, while the
+    // framework writes the live tree on its message thread.
+    auto state = parameters.copyState();
+    copyRegistryTrack (state);
+    writeHostReport (state);
+
+    if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -269,37 +276,46 @@ bool VelmoraProcessor::restoreState (const void* data, int sizeInBytes, StateOri
     if (origin == StateOrigin::preset)
         writeHostReport (restored);
 
+    // Read before the tree goes live: from then on the message thread may
+    // change it, and a host may restore from another thread.
+    const auto colour = juce::Colour::fromString (restored.getProperty ("trackColour", "ffd6bc86").toString());
+    const auto name = restored.getProperty ("trackName", juce::String()).toString();
+    const auto artwork = (int) restored.getProperty ("instrumentArtwork", -1);
+    const auto path = restored.getProperty ("impulsePath", juce::String()).toString();
+    const auto* reportedName = restored.getPropertyPointer (kHostTrackName);
+    const auto* reportedColour = restored.getPropertyPointer (kHostTrackColour);
+    const auto hostName = reportedName != nullptr ? std::optional (reportedName->toString()) : std::nullopt;
+    const auto hostColour = reportedColour != nullptr ? std::optional (juce::Colour::fromString (reportedColour->toString()).getARGB())
+                                                      : std::nullopt;
+
     parameters.replaceState (restored);
 
-    const auto& state = parameters.state;
-    const auto colour = juce::Colour::fromString (state.getProperty ("trackColour", "ffd6bc86").toString());
-    const auto name = state.getProperty ("trackName", juce::String()).toString();
     auto& registry = InstanceRegistry::get();
     registry.setTrackNameAndColour (instanceId.toStdString(), name.toStdString(), colour.getARGB());
-    registry.setArtwork (instanceId.toStdString(), (int) state.getProperty ("instrumentArtwork", -1));
+    registry.setArtwork (instanceId.toStdString(), artwork);
 
     // A state older than these properties leaves the reports this instance has.
     if (origin == StateOrigin::host)
     {
         const std::lock_guard<std::mutex> lock (hostReportLock);
-        if (const auto* reported = state.getPropertyPointer (kHostTrackName))
-            hostReportedName = reported->toString();
-        if (const auto* reported = state.getPropertyPointer (kHostTrackColour))
-            hostReportedColour = juce::Colour::fromString (reported->toString()).getARGB();
+        if (hostName.has_value())
+            hostReportedName = hostName;
+        if (hostColour.has_value())
+            hostReportedColour = hostColour;
     }
 
-    // The saved response comes back without switching "useIR" on; without it
-    // "useIR" ends up off. A path that is not absolute (a hand-edited preset)
-    // counts as missing rather than being resolved against the working folder.
-    const auto path = state.getProperty ("impulsePath", juce::String()).toString();
-    const auto reloaded = isFullPath (path)
-                       && loadImpulseResponse (juce::File (path), false).isEmpty();
+    // The saved response comes back whatever the output layout (the stereo
+    // path uses it once the output is stereo), without switching "useIR" on,
+    // and in place of any response still waiting: the latest state decides.
+    // Without it "useIR" ends up off and no response stays in use. A path that
+    // is not absolute (a hand-edited preset) counts as missing rather than
+    // being resolved against the working folder.
+    ImpulseResponseData response;
+    const auto reloaded = isFullPath (path) && readImpulseResponse (juce::File (path), response).isEmpty();
+    irQueue.replaceWaiting (std::move (response.buffer), response.sampleRate);
+    impulseResponseLoaded = reloaded;
     if (! reloaded)
-    {
-        // Nor does the response loaded before stay: the state does not name it.
         setParameterByIndex (param::useIR, 0.0f);
-        unloadImpulseResponse();
-    }
     return true;
 }
 

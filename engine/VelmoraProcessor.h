@@ -21,6 +21,8 @@
 namespace velmora
 {
 
+struct ImpulseResponseData;
+
 // One instance: places its source in the virtual venue and renders what the
 // main microphone array hears.
 class VelmoraProcessor : public juce::AudioProcessor,
@@ -62,6 +64,9 @@ public:
     bool restoreState (const void* data, int sizeInBytes, StateOrigin origin = StateOrigin::host);
     // The state as a track preset holds it: without the host's report of this track.
     juce::ValueTree copyPresetState();
+    // Sets this instance's track name, colour and artwork from the registry
+    // into a state tree; without a registry entry it sets nothing.
+    void copyRegistryTrack (juce::ValueTree& state);
 
     // Applies only what differs from the host's previous report: hosts repeat
     // their track's name and colour often, and a repeat must not undo a name
@@ -95,8 +100,8 @@ public:
     // stereo path plays its room again until another is loaded.
     void unloadImpulseResponse();
     int getNumQueuedImpulseResponses() const noexcept { return irQueue.getNumWaiting(); }
-    // Whether a response was loaded into this instance (and stays loaded). Message thread only.
-    bool hasLoadedImpulseResponse() const noexcept { return impulseResponseLoaded; }
+    // Whether a response was loaded into this instance (and stays loaded).
+    bool hasLoadedImpulseResponse() const noexcept { return impulseResponseLoaded.load(); }
     // Whether the convolution has taken a response over, so that "Use imported
     // IR" is heard: it builds the response in the background. Any thread.
     bool isImpulseResponseInUse() const noexcept { return irInUse.load (std::memory_order_acquire); }
@@ -176,6 +181,12 @@ private:
 
     // Audio thread: hands at most one queued response to the convolution.
     void takeQueuedImpulseResponse() noexcept;
+    // Offline processing only: waits, within a bound, until the convolution
+    // uses a response of `size` samples.
+    void awaitConvolutionSize (int size) noexcept;
+
+    // The stereo-output check aside, what every load does first.
+    juce::String readImpulseResponse (const juce::File& file, ImpulseResponseData& response) const;
 
     // Sets the host's last report of the track into a state tree, or removes it
     // when there has been none, so that the state names no other track's.
@@ -202,8 +213,11 @@ private:
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 2048 } };
     bool irLoaded = false;
     bool convolutionFed = false; // audio thread: the convolution has had something handed to it
+    // Audio thread: the size the convolution will report for the response
+    // handed to it last, until offline processing has waited for it; 0: none.
+    int irAwaitedSize = 0;
     std::atomic<bool> irInUse { false }; // written by the audio thread
-    bool impulseResponseLoaded = false; // message thread
+    std::atomic<bool> impulseResponseLoaded { false }; // written where responses are loaded
     float irMix = 0.0f;
     std::array<DelayLine, 2> wetPredelay;
     std::array<float, 2> irShelfLow {};

@@ -124,7 +124,7 @@ TEST (SavedState, EverythingTheProductWritesLoadsBackUnchanged)
     VelmoraProcessor fresh;
     ASSERT_TRUE (fresh.restoreState (saved.getData(), (int) saved.getSize()));
     EXPECT_EQ (saveState (fresh), saved) << saved.toString();
-    EXPECT_EQ (fresh.parameters.copyState().toXmlString(), processor.parameters.copyState().toXmlString());
+    EXPECT_EQ (fresh.parameters.copyState().toXmlString(), juce::ValueTree::fromXml (*xml).toXmlString());
 }
 
 // A character that XML cannot carry, or bytes that are not UTF-8 (a file name

@@ -17,6 +17,20 @@ inline bool setLayout (juce::AudioProcessor& processor, const juce::AudioChannel
     return processor.setBusesLayout (layout);
 }
 
+// What a host stores for the processor now.
+inline juce::MemoryBlock saveState (VelmoraProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+// Hands a stored state back, as a host does.
+inline void restore (VelmoraProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
 inline float parameterValue (VelmoraProcessor& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue (id)->load();

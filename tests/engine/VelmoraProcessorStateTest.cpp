@@ -17,13 +17,6 @@ using namespace velmora::test;
 namespace
 {
 
-juce::MemoryBlock saveState (VelmoraProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return blob;
-}
-
 std::unique_ptr<juce::XmlElement> savedXml (VelmoraProcessor& processor)
 {
     const auto blob = saveState (processor);
@@ -35,11 +28,6 @@ juce::MemoryBlock blobOf (const juce::XmlElement& xml)
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (xml, blob);
     return blob;
-}
-
-void restore (VelmoraProcessor& processor, const juce::MemoryBlock& blob)
-{
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
 }
 
 juce::XmlElement& parameterElement (juce::XmlElement& state, const char* id)
@@ -309,8 +297,11 @@ TEST_F (ProcessorState, ImpulseReloadDecidesUseIr)
         { "empty path, useIR on",      "",                         stereo, 1.0f, 0.0f, 1, 0 },
         { "empty path, already off",   "",                         stereo, 0.0f, 0.0f, 1, 0 },
         { "no path at all",            "-",                        stereo, 0.0f, 0.0f, 1, 0 },
-        { "5.1 output",                response.getFullPathName(), juce::AudioChannelSet::create5point1(), 1.0f, 0.0f, 1, 0 },
-        { "ambisonic output",          response.getFullPathName(), juce::AudioChannelSet::ambisonic (3),   1.0f, 0.0f, 1, 0 },
+        // Kept for when the output is stereo again: reopening changes nothing.
+        { "5.1 output",                full,                       juce::AudioChannelSet::create5point1(),      1.0f, 1.0f, 0, 1 },
+        { "7.1.4 output",              full,                       juce::AudioChannelSet::create7point1point4(), 1.0f, 1.0f, 0, 1 },
+        { "ambisonic output",          full,                       juce::AudioChannelSet::ambisonic (3),        1.0f, 1.0f, 0, 1 },
+        { "5.1 output, file missing",  temp.file ("gone.wav").getFullPathName(), juce::AudioChannelSet::create5point1(), 1.0f, 0.0f, 1, 0 },
     };
 
     for (const auto& c : cases)

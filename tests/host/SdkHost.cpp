@@ -310,12 +310,13 @@ Vst::ParamID SdkHostedPlugin::parameterId (const std::string& title) const
     return (Vst::ParamID) -1;
 }
 
-bool SdkHostedPlugin::start (double sampleRate, int maxBlockSize)
+bool SdkHostedPlugin::start (double sampleRate, int maxBlockSize, int32 mode)
 {
     component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
     component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
 
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };
+    processMode = mode;
+    Vst::ProcessSetup setup { processMode, Vst::kSample32, maxBlockSize, sampleRate };
     if (processor->setupProcessing (setup) != kResultOk || component->setActive (true) != kResultOk)
         return false;
     processor->setProcessing (true);
@@ -374,7 +375,7 @@ tresult SdkHostedPlugin::process (const std::vector<float*>& inputs, const std::
     outputBus.channelBuffers32 = outputPointers.data();
 
     Vst::ProcessData data;
-    data.processMode = Vst::kRealtime;
+    data.processMode = processMode;
     data.symbolicSampleSize = Vst::kSample32;
     data.numSamples = numSamples;
     data.numInputs = 1;

@@ -46,8 +46,9 @@ public:
     // The id of the parameter the host shows with this title, or -1.
     Steinberg::Vst::ParamID parameterId (const std::string& title) const;
 
-    // Activates both buses and the component and starts processing.
-    bool start (double sampleRate, int maxBlockSize);
+    // Activates both buses and the component and starts processing, in real
+    // time or, as a host's export, offline (Steinberg::Vst::kOffline).
+    bool start (double sampleRate, int maxBlockSize, Steinberg::int32 processMode = Steinberg::Vst::kRealtime);
     void stop();
 
     // The component's state as a host stores it, and a stored state handed
@@ -69,6 +70,7 @@ private:
     Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
     Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
     bool started = false;
+    Steinberg::int32 processMode = Steinberg::Vst::kRealtime;
 };
 
 } // namespace velmora::test

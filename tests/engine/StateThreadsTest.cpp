@@ -1,0 +1,102 @@
+// Hosts save and restore from threads of their own (Ardour's headless
+// sessions, any Linux host before an editor opens), while the framework's
+// message thread writes the parameter tree and automation plays. Run under
+// ThreadSanitizer this shows any write to the live tree from such a thread.
+#include "ImpulseFiles.h"
+#include "ProcessorTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace juce
+{
+// The framework's own step of its message loop (every platform has one).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+using namespace velmora;
+using namespace velmora::test;
+
+TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationChangeParameters)
+{
+    TemporaryFolder temp;
+    const auto response = temp.file ("room.wav");
+    ASSERT_TRUE (writeAudioFile (response, AudioFileKind::wav16, 2, 480, 48000.0));
+
+    // Two states to restore by turns: one naming the response, one without.
+    juce::MemoryBlock states[2];
+    {
+        VelmoraProcessor source;
+        states[0] = saveState (source);
+        source.parameters.state.setProperty ("impulsePath", response.getFullPathName(), nullptr);
+        source.setParameterByIndex (param::useIR, 1.0f);
+        states[1] = saveState (source);
+    }
+
+    VelmoraProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> saves { 0 }, restores { 0 }, blocks { 0 };
+
+    std::thread saver ([&]
+    {
+        while (! done)
+        {
+            EXPECT_GT (saveState (processor).getSize(), 8u);
+            ++saves;
+        }
+    });
+
+    std::thread restorer ([&]
+    {
+        for (int i = 0; ! done; ++i)
+        {
+            const auto& blob = states[i % 2];
+            processor.setStateInformation (blob.getData(), (int) blob.getSize());
+            ++restores;
+        }
+    });
+
+    // The host's audio thread, applying automation as the VST3 wrapper does.
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        auto* x = processor.parameters.getParameter ("x");
+        for (int i = 0; ! done; ++i)
+        {
+            x->setValue ((float) (i % 100) / 100.0f);
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+
+    // This thread is the framework's message thread: a user's edits, and the
+    // framework's timer copying parameter values into the tree.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    for (int i = 0; (saves < 200 || restores < 200 || blocks < 200) && std::chrono::steady_clock::now() < deadline; ++i)
+    {
+        processor.setParameterByIndex (param::depth, (float) (i % 10) / 10.0f);
+        processor.setParameterByIndex (param::wet, (float) (i % 7) / 7.0f);
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    done = true;
+    saver.join();
+    restorer.join();
+    audio.join();
+    EXPECT_GE (saves.load(), 200);
+    EXPECT_GE (restores.load(), 200);
+    EXPECT_GE (blocks.load(), 200);
+
+    // What it saves now loads back unchanged.
+    const auto saved = saveState (processor);
+    VelmoraProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (saveState (reopened), saved);
+}
