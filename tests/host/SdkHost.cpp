@@ -2,6 +2,7 @@
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 
 #ifdef _WIN32
  #include <windows.h>
@@ -232,6 +233,95 @@ public:
     int64 position = 0;
 };
 
+// The changes the plug-in reports back in one call, one value each: the
+// latest, which is all a controller shows.
+class ReportedChanges final : public Vst::IParameterChanges, public Vst::IParamValueQueue
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iidIn, void** object) override
+    {
+        QUERY_INTERFACE (iidIn, object, FUnknown::iid, Vst::IParameterChanges)
+        QUERY_INTERFACE (iidIn, object, Vst::IParameterChanges::iid, Vst::IParameterChanges)
+        QUERY_INTERFACE (iidIn, object, Vst::IParamValueQueue::iid, Vst::IParamValueQueue)
+        *object = nullptr;
+        return kNoInterface;
+    }
+    VELMORA_STACK_OBJECT_REFCOUNT
+
+    int32 PLUGIN_API getParameterCount() override { return count; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32) override { return nullptr; }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        if (count == (int32) changes.size())
+            return nullptr;
+        index = current = count++;
+        changes[(size_t) current] = { id, 0.0 };
+        return this;
+    }
+
+    // The queue of the parameter added last.
+    Vst::ParamID PLUGIN_API getParameterId() override { return changes[(size_t) current].first; }
+    int32 PLUGIN_API getPointCount() override { return 1; }
+    tresult PLUGIN_API getPoint (int32, int32&, Vst::ParamValue&) override { return kResultFalse; }
+    tresult PLUGIN_API addPoint (int32, Vst::ParamValue value, int32& index) override
+    {
+        changes[(size_t) current].second = value;
+        index = 0;
+        return kResultOk;
+    }
+
+    std::array<SdkHostedPlugin::ParameterChange, 128> changes {};
+    int32 count = 0;
+
+private:
+    int32 current = 0;
+};
+
+// A track's name and colour as a host reports them to the controller.
+class TrackReport final : public Vst::IAttributeList
+{
+public:
+    TrackReport (const std::string& nameIn, uint32 colourIn) : name (nameIn.begin(), nameIn.end()), colour (colourIn) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iidIn, void** object) override
+    {
+        QUERY_INTERFACE (iidIn, object, FUnknown::iid, Vst::IAttributeList)
+        QUERY_INTERFACE (iidIn, object, Vst::IAttributeList::iid, Vst::IAttributeList)
+        *object = nullptr;
+        return kNoInterface;
+    }
+    VELMORA_STACK_OBJECT_REFCOUNT
+
+    tresult PLUGIN_API getInt (AttrID id, int64& value) override
+    {
+        if (std::strcmp (id, Vst::ChannelContext::kChannelColorKey) != 0)
+            return kResultFalse;
+        value = (int64) colour;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API getString (AttrID id, Vst::TChar* text, uint32 sizeInBytes) override
+    {
+        const auto capacity = sizeInBytes / sizeof (Vst::TChar);
+        if (std::strcmp (id, Vst::ChannelContext::kChannelNameKey) != 0 || capacity <= name.size())
+            return kResultFalse;
+        std::copy (name.begin(), name.end(), text);
+        text[name.size()] = 0;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API setInt (AttrID, int64) override { return kResultFalse; }
+    tresult PLUGIN_API setFloat (AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API getFloat (AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API getBinary (AttrID, const void*&, uint32&) override { return kResultFalse; }
+
+private:
+    std::basic_string<Vst::TChar> name; // plain letters: each character is its own UTF-16 unit
+    uint32 colour;
+};
+
 #undef VELMORA_STACK_OBJECT_REFCOUNT
 
 } // namespace
@@ -355,15 +445,22 @@ double SdkHostedPlugin::parameterValue (Vst::ParamID id) const
 tresult SdkHostedPlugin::process (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int numSamples,
                                   const std::vector<ParameterChange>& changes)
 {
+    return processBlock (Vst::kRealtime, inputs, outputs, numSamples, changes, false);
+}
+
+tresult SdkHostedPlugin::process (int32 processMode, const std::vector<float*>& inputs, const std::vector<float*>& outputs,
+                                  int numSamples, const std::vector<ParameterChange>& changes)
+{
+    return processBlock (processMode, inputs, outputs, numSamples, changes, true);
+}
+
+tresult SdkHostedPlugin::processBlock (int32 processMode, const std::vector<float*>& inputs, const std::vector<float*>& outputs,
+                                       int numSamples, const std::vector<ParameterChange>& changes, bool keepControllerInStep)
+{
     // Everything on the stack: the host itself allocates nothing per block.
     constexpr size_t maxItems = 64;
-    if (changes.size() > maxItems || inputs.size() > maxItems || outputs.size() > maxItems)
+    if (inputs.size() > maxItems || outputs.size() > maxItems)
         return kInvalidArgument;
-
-    std::array<OnePointQueue, maxItems> queues;
-    std::transform (changes.begin(), changes.end(), queues.begin(),
-                    [] (const ParameterChange& change) { return OnePointQueue (change.first, change.second); });
-    ParameterChanges inputChanges (queues.data(), (int32) changes.size());
 
     std::array<float*, maxItems> inputPointers {}, outputPointers {};
     std::copy (inputs.begin(), inputs.end(), inputPointers.begin());
@@ -382,8 +479,79 @@ tresult SdkHostedPlugin::process (const std::vector<float*>& inputs, const std::
     data.numOutputs = 1;
     data.inputs = &inputBus;
     data.outputs = &outputBus;
+    return processWith (data, changes, keepControllerInStep);
+}
+
+tresult SdkHostedPlugin::processWith (Vst::ProcessData& data, const std::vector<ParameterChange>& changes,
+                                      bool keepControllerInStep)
+{
+    constexpr size_t maxItems = 64;
+    if (changes.size() > maxItems)
+        return kInvalidArgument;
+
+    std::array<OnePointQueue, maxItems> queues;
+    std::transform (changes.begin(), changes.end(), queues.begin(),
+                    [] (const ParameterChange& change) { return OnePointQueue (change.first, change.second); });
+    ParameterChanges inputChanges (queues.data(), (int32) changes.size());
     data.inputParameterChanges = &inputChanges;
-    return processor->process (data);
+    if (! keepControllerInStep)
+        return processor->process (data);
+
+    // The controller learns what the processor took, then what it reported.
+    ReportedChanges reported;
+    data.outputParameterChanges = &reported;
+    const auto result = processor->process (data);
+    for (const auto& [id, value] : changes)
+        controller->setParamNormalized (id, value);
+    for (int32 i = 0; i < reported.count; ++i)
+        controller->setParamNormalized (reported.changes[(size_t) i].first, reported.changes[(size_t) i].second);
+    return result;
+}
+
+tresult SdkHostedPlugin::setupProcessing (int32 processMode, double sampleRate, int maxBlockSize)
+{
+    Vst::ProcessSetup setup { processMode, Vst::kSample32, maxBlockSize, sampleRate };
+    return processor->setupProcessing (setup);
+}
+
+tresult SdkHostedPlugin::setActive (bool active)
+{
+    if (active)
+    {
+        component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+    }
+    return component->setActive (active);
+}
+
+tresult SdkHostedPlugin::setProcessing (bool processing)
+{
+    return processor->setProcessing (processing);
+}
+
+tresult SdkHostedPlugin::flushParameters (const std::vector<ParameterChange>& changes)
+{
+    Vst::ProcessData data;
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    return processWith (data, changes, true);
+}
+
+tresult SdkHostedPlugin::setParameterNormalized (Vst::ParamID id, double value)
+{
+    return controller->setParamNormalized (id, value);
+}
+
+tresult SdkHostedPlugin::reportTrack (const std::string& name, uint32 colour)
+{
+    auto* listener = queryInterface<Vst::ChannelContext::IInfoListener> (controller);
+    if (listener == nullptr)
+        return kNotImplemented;
+
+    TrackReport report (name, colour);
+    const auto result = listener->setChannelContextInfos (&report);
+    release (listener);
+    return result;
 }
 
 } // namespace velmora::test

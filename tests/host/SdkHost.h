@@ -63,7 +63,34 @@ public:
     Steinberg::tresult process (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int numSamples,
                                 const std::vector<ParameterChange>& changes = {});
 
+    // Single host calls, for sequences that take the steps of start() and
+    // stop() one at a time, in any order VST3 allows.
+    Steinberg::tresult setupProcessing (Steinberg::int32 processMode, double sampleRate, int maxBlockSize);
+    // Activates both buses first, as a host does before it first activates.
+    Steinberg::tresult setActive (bool active);
+    Steinberg::tresult setProcessing (bool processing);
+    // One block in the process mode given (kRealtime, kOffline). Like a host
+    // showing the plug-in's controls, it keeps the controller in step: the
+    // changes it sends go to the controller too, and the changes the plug-in
+    // reports back are handed to it.
+    Steinberg::tresult process (Steinberg::int32 processMode, const std::vector<float*>& inputs,
+                                const std::vector<float*>& outputs, int numSamples,
+                                const std::vector<ParameterChange>& changes);
+    // Parameter changes without audio or buses, as a host flushes them while it
+    // does not process; the controller kept in step likewise.
+    Steinberg::tresult flushParameters (const std::vector<ParameterChange>& changes);
+    // An edit on the controller side, as a host's generic editor makes it.
+    Steinberg::tresult setParameterNormalized (Steinberg::Vst::ParamID id, double value);
+    // The host's report of the track's name (plain ASCII) and colour (0xAARRGGBB).
+    Steinberg::tresult reportTrack (const std::string& name, Steinberg::uint32 colour);
+
 private:
+    Steinberg::tresult processBlock (Steinberg::int32 processMode, const std::vector<float*>& inputs,
+                                     const std::vector<float*>& outputs, int numSamples,
+                                     const std::vector<ParameterChange>& changes, bool keepControllerInStep);
+    Steinberg::tresult processWith (Steinberg::Vst::ProcessData& data, const std::vector<ParameterChange>& changes,
+                                    bool keepControllerInStep);
+
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     Steinberg::Vst::IEditController* controller = nullptr;
