@@ -445,7 +445,7 @@ double SdkHostedPlugin::parameterValue (Vst::ParamID id) const
 tresult SdkHostedPlugin::process (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int numSamples,
                                   const std::vector<ParameterChange>& changes)
 {
-    return processBlock (Vst::kRealtime, inputs, outputs, numSamples, changes, false);
+    return processBlock (processMode, inputs, outputs, numSamples, changes, false);
 }
 
 tresult SdkHostedPlugin::process (int32 processMode, const std::vector<float*>& inputs, const std::vector<float*>& outputs,
@@ -508,8 +508,10 @@ tresult SdkHostedPlugin::processWith (Vst::ProcessData& data, const std::vector<
     return result;
 }
 
-tresult SdkHostedPlugin::setupProcessing (int32 processMode, double sampleRate, int maxBlockSize)
+tresult SdkHostedPlugin::setupProcessing (int32 mode, double sampleRate, int maxBlockSize)
 {
+    // Blocks given without a mode go in the mode set up last, as a host's do.
+    processMode = mode;
     Vst::ProcessSetup setup { processMode, Vst::kSample32, maxBlockSize, sampleRate };
     return processor->setupProcessing (setup);
 }
