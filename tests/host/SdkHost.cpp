@@ -2,6 +2,7 @@
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 
 #ifdef _WIN32
  #include <windows.h>
@@ -232,6 +233,51 @@ public:
     int64 position = 0;
 };
 
+// A track's name and colour as a host reports them to the controller.
+class TrackReport final : public Vst::IAttributeList
+{
+public:
+    TrackReport (const std::string& nameIn, uint32 colourIn) : name (nameIn.begin(), nameIn.end()), colour (colourIn) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iidIn, void** object) override
+    {
+        QUERY_INTERFACE (iidIn, object, FUnknown::iid, Vst::IAttributeList)
+        QUERY_INTERFACE (iidIn, object, Vst::IAttributeList::iid, Vst::IAttributeList)
+        *object = nullptr;
+        return kNoInterface;
+    }
+    VELMORA_STACK_OBJECT_REFCOUNT
+
+    tresult PLUGIN_API getInt (AttrID id, int64& value) override
+    {
+        if (std::strcmp (id, Vst::ChannelContext::kChannelColorKey) != 0)
+            return kResultFalse;
+        value = (int64) colour;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API getString (AttrID id, Vst::TChar* text, uint32 sizeInBytes) override
+    {
+        const auto capacity = sizeInBytes / sizeof (Vst::TChar);
+        if (std::strcmp (id, Vst::ChannelContext::kChannelNameKey) != 0 || capacity <= name.size())
+            return kResultFalse;
+        std::copy (name.begin(), name.end(), text);
+        text[name.size()] = 0;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API setInt (AttrID, int64) override { return kResultFalse; }
+    tresult PLUGIN_API setFloat (AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API getFloat (AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API getBinary (AttrID, const void*&, uint32&) override { return kResultFalse; }
+
+private:
+    std::basic_string<Vst::TChar> name; // plain letters: each character is its own UTF-16 unit
+    uint32 colour;
+};
+
 #undef VELMORA_STACK_OBJECT_REFCOUNT
 
 } // namespace
@@ -383,6 +429,44 @@ tresult SdkHostedPlugin::process (const std::vector<float*>& inputs, const std::
     data.outputs = &outputBus;
     data.inputParameterChanges = &inputChanges;
     return processor->process (data);
+}
+
+tresult SdkHostedPlugin::setupProcessing (int32 processMode, double sampleRate, int maxBlockSize)
+{
+    Vst::ProcessSetup setup { processMode, Vst::kSample32, maxBlockSize, sampleRate };
+    return processor->setupProcessing (setup);
+}
+
+tresult SdkHostedPlugin::setActive (bool active)
+{
+    if (active)
+    {
+        component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+    }
+    return component->setActive (active);
+}
+
+tresult SdkHostedPlugin::setProcessing (bool processing)
+{
+    return processor->setProcessing (processing);
+}
+
+tresult SdkHostedPlugin::setParameterNormalized (Vst::ParamID id, double value)
+{
+    return controller->setParamNormalized (id, value);
+}
+
+tresult SdkHostedPlugin::reportTrack (const std::string& name, uint32 colour)
+{
+    auto* listener = queryInterface<Vst::ChannelContext::IInfoListener> (controller);
+    if (listener == nullptr)
+        return kNotImplemented;
+
+    TrackReport report (name, colour);
+    const auto result = listener->setChannelContextInfos (&report);
+    release (listener);
+    return result;
 }
 
 } // namespace velmora::test

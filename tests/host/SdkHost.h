@@ -62,6 +62,17 @@ public:
     Steinberg::tresult process (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int numSamples,
                                 const std::vector<ParameterChange>& changes = {});
 
+    // Single host calls, for sequences that take the steps of start() and
+    // stop() one at a time, in any order VST3 allows (or in one it does not).
+    Steinberg::tresult setupProcessing (Steinberg::int32 processMode, double sampleRate, int maxBlockSize);
+    // Activates both buses first, as a host does before it first activates.
+    Steinberg::tresult setActive (bool active);
+    Steinberg::tresult setProcessing (bool processing);
+    // An edit on the controller side, as a host's generic editor makes it.
+    Steinberg::tresult setParameterNormalized (Steinberg::Vst::ParamID id, double value);
+    // The host's report of the track's name (plain ASCII) and colour (0xAARRGGBB).
+    Steinberg::tresult reportTrack (const std::string& name, Steinberg::uint32 colour);
+
 private:
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
