@@ -205,52 +205,69 @@ TEST (HostMistakes, ProcessWhileInactiveAfterALayoutChangeGivesSilence)
     }
 }
 
-// A sample rate that is not a finite positive number is refused by
-// setupProcessing, which keeps the setup it had; one outside the processor's
-// range (8 kHz to 768 kHz) is taken by the wrapper but refused by the
-// processor, which stays silent. Neither hangs, throws or harms the plug-in.
-TEST (HostMistakes, SampleRatesNoHostShouldSendAreRefused)
+// Setups no host should send. A sample rate that is not a finite positive
+// number, or a block size below one sample, is refused by setupProcessing,
+// which keeps the setup it had; a rate outside the processor's range (8 kHz to
+// 768 kHz) is taken by the wrapper but refused by the processor, which stays
+// silent; a huge block size is taken, and blocks go through in pieces of what
+// the wrapper holds. None hangs, throws or harms the plug-in, whose sound is as
+// ever once the host corrects itself.
+TEST (HostMistakes, SetupsNoHostShouldSend)
 {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
+    enum class Outcome { refusedBySetup, silentInProcessor, taken };
     struct Case
     {
         const char* name;
         double rate;
-        bool refusedBySetup;
+        int maxBlockSize;
+        Outcome outcome;
+        const Layout& layout;
     };
+    const Layout& stereo = layouts[0];
+    const Layout& hoa = layouts[3];
     const Case cases[] = {
-        { "0", 0.0, true },
-        { "1e-300", 1.0e-300, false },
-        { "-48000", -48000.0, true },
-        { "NaN", nan, true },
-        { "infinity", inf, true },
-        { "-infinity", -inf, true },
-        { "4 kHz", 4000.0, false },
-        { "1 MHz", 1.0e6, false },
-        { "1e300", 1.0e300, false },
+        { "0 Hz", 0.0, 256, Outcome::refusedBySetup, stereo },
+        { "1e-300 Hz", 1.0e-300, 256, Outcome::silentInProcessor, stereo },
+        { "-48000 Hz", -48000.0, 256, Outcome::refusedBySetup, stereo },
+        { "NaN Hz", nan, 256, Outcome::refusedBySetup, stereo },
+        { "infinite Hz", inf, 256, Outcome::refusedBySetup, stereo },
+        { "-infinite Hz", -inf, 256, Outcome::refusedBySetup, stereo },
+        { "4 kHz", 4000.0, 256, Outcome::silentInProcessor, stereo },
+        { "1 MHz", 1.0e6, 256, Outcome::silentInProcessor, hoa },
+        { "1e300 Hz", 1.0e300, 256, Outcome::silentInProcessor, stereo },
+        { "blocks of 0", 48000.0, 0, Outcome::refusedBySetup, hoa },
+        { "blocks of -512", 48000.0, -512, Outcome::refusedBySetup, hoa },
+        { "blocks of the largest int", 48000.0, std::numeric_limits<int>::max(), Outcome::taken, hoa },
     };
 
     constexpr int block = 256;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        finishWithin (kHostileInputDeadline, std::string ("sample rate ") + c.name, [&]
+        finishWithin (kHostileInputDeadline, std::string ("setup of ") + c.name, [&]
         {
             SdkHostedPlugin plugin (builtModule());
-            ASSERT_TRUE (arrange (plugin, layouts[0]));
-            EXPECT_EQ (plugin.setupProcessing (kRealtime, c.rate, block), c.refusedBySetup ? Steinberg::kResultFalse : Steinberg::kResultOk);
+            ASSERT_TRUE (arrange (plugin, c.layout));
+            EXPECT_EQ (plugin.setupProcessing (kRealtime, c.rate, c.maxBlockSize),
+                       c.outcome == Outcome::refusedBySetup ? Steinberg::kResultFalse : Steinberg::kResultOk);
 
             // A host that activates anyway.
-            HostBlocks host (layouts[0], block);
+            HostBlocks host (c.layout, block);
             ASSERT_EQ (plugin.setActive (true), Steinberg::kResultOk);
             plugin.setProcessing (true);
-            for (int b = 0; b < 4; ++b)
+            if (c.outcome == Outcome::silentInProcessor)
             {
-                ASSERT_EQ (host.processNoise (plugin, block, 1.0f), Steinberg::kResultOk);
-                ASSERT_TRUE (host.outputIsFinite (block));
-                if (! c.refusedBySetup)
+                for (int b = 0; b < 4; ++b)
+                {
+                    ASSERT_EQ (host.processNoise (plugin, block, 1.0f), Steinberg::kResultOk);
                     ASSERT_TRUE (host.outputIsSilent (block)) << "block " << b;
+                }
+            }
+            else
+            {
+                host.expectNormalSound (plugin, block);
             }
             plugin.setProcessing (false);
             plugin.setActive (false);
@@ -258,36 +275,5 @@ TEST (HostMistakes, SampleRatesNoHostShouldSendAreRefused)
             ASSERT_TRUE (plugin.start (48000.0, block));
             host.expectNormalSound (plugin, block);
         });
-    }
-}
-
-// A block size below one sample is refused by setupProcessing, which keeps
-// the setup it had; a huge one is taken, and blocks go through in pieces of
-// what the wrapper holds.
-TEST (HostMistakes, BlockSizesNoHostShouldAnnounce)
-{
-    struct Case
-    {
-        const char* name;
-        int maxBlockSize;
-        bool refused;
-    };
-    const Case cases[] = {
-        { "0", 0, true },
-        { "-512", -512, true },
-        { "the largest int", std::numeric_limits<int>::max(), false },
-    };
-
-    constexpr int block = 512;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        SdkHostedPlugin plugin (builtModule());
-        ASSERT_TRUE (arrange (plugin, layouts[3]));
-        EXPECT_EQ (plugin.setupProcessing (kRealtime, 48000.0, c.maxBlockSize), c.refused ? Steinberg::kResultFalse : Steinberg::kResultOk);
-
-        ASSERT_EQ (plugin.setActive (true), Steinberg::kResultOk);
-        plugin.setProcessing (true);
-        HostBlocks (layouts[3], block).expectNormalSound (plugin, block);
     }
 }
