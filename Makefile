@@ -46,7 +46,8 @@ test: test-main test-asan test-tsan test-windows
 test-main: build
 	@scripts/run-tests.sh $(BUILD)
 
-# The plain core (registry, DSP) and the processor under the sanitizers.
+# The plain core (registry, DSP), the processor, and the VST3 bundle in the
+# SDK host, under the sanitizers.
 test-asan: test-deps
 	@scripts/sanitizer-tests.sh $(BUILD)-asan address,undefined
 

@@ -21,6 +21,13 @@ std::size_t predelayLength (double rate) noexcept
 
 void VelmoraProcessor::prepareToPlay (double newSampleRate, int)
 {
+    // Refused, with everything left as it was: at 0 Hz the convolution's
+    // resampler loops for ever, a negative or non-finite rate sizes the lines
+    // from nonsense and a huge one cannot be allocated.
+    rateRefused = ! (newSampleRate >= minSampleRate && newSampleRate <= maxSampleRate);
+    if (rateRefused)
+        return;
+
     sampleRate = newSampleRate;
     renderer.prepare (sampleRate);
     muteGain = 1.0f;
@@ -135,8 +142,9 @@ void VelmoraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (buffer.getNumChannels() < 2 || numSamples == 0)
         return;
 
-    // A layout change without a new prepareToPlay: silence until it comes.
-    if (buffer.getNumChannels() < numOutputs || numOutputs != getTotalNumOutputChannels())
+    // A refused rate, or a layout change without a new prepareToPlay: silence
+    // until a prepareToPlay that the processor can take.
+    if (rateRefused || buffer.getNumChannels() < numOutputs || numOutputs != getTotalNumOutputChannels())
     {
         buffer.clear();
         return;

@@ -116,6 +116,11 @@ public:
     // The chunk size of all processing, whatever the host's block size.
     static constexpr int maxChunk = 128;
 
+    // The sample rates prepareToPlay takes, those hosts use. At the top the
+    // renderer's and the predelay's lines take about 18 MB per instance.
+    static constexpr double minSampleRate = 8000.0;
+    static constexpr double maxSampleRate = 768000.0;
+
 private:
     // What one block's output stages share: the 5 ms coefficient and the
     // targets of the mute and bypass glides.
@@ -232,6 +237,9 @@ private:
     float bypassMix = 0.0f;
 
     double sampleRate = 48000.0;
+    // prepareToPlay was last given a rate outside the range: blocks come out
+    // silent until it is given one inside.
+    bool rateRefused = false;
     std::array<HoaDecoder, 2> decoders {};
     std::array<SpeakerDirection, kHoaChannels> speakerDirections {};
     int numOutputs = 2;

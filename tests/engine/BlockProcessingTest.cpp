@@ -1,9 +1,11 @@
 #include "ProcessorTestHelpers.h"
 #include "registry/InstanceRegistry.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -114,6 +116,43 @@ TEST (BlockProcessing, LayoutChangedWithoutPrepareGivesSilence)
     p->prepareToPlay (rate, 512);
     const auto after = processInBlocks (*p, { noise (2048, 8), noise (2048, 9) }, 512);
     EXPECT_GT (peakOf (after[0]), 0.0f);
+}
+
+// A rate outside 8 kHz to 768 kHz (none at all, negative, not a number, or
+// one whose lines would not fit in memory) is refused: silence until a rate
+// it can take, no exception, no hang, and then the same sound as ever.
+TEST (BlockProcessing, UnsupportedSampleRatesLeaveItSilentAndUnharmed)
+{
+    const Signal input { noise (8192, 10), noise (8192, 11) };
+    const auto expected = processInBlocks (*makeProcessor(), input, 512);
+    ASSERT_GT (rms (expected[0]), 0.01f);
+
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (const double refused : { 0.0, 1.0e-300, -48000.0, std::numeric_limits<double>::quiet_NaN(), inf, -inf,
+                                  7999.0, 768001.0, 1.0e300 })
+    {
+        SCOPED_TRACE (refused);
+        finishWithin (kHostileInputDeadline, "prepareToPlay at " + std::to_string (refused), [&]
+        {
+            auto p = makeProcessor();
+            processInBlocks (*p, input, 512);
+            EXPECT_NO_THROW (p->prepareToPlay (refused, 512));
+            for (const auto& channel : processInBlocks (*p, input, 512))
+                EXPECT_EQ (peakOf (channel), 0.0f);
+
+            p->prepareToPlay (rate, 512);
+            EXPECT_EQ (processInBlocks (*p, input, 512), expected);
+        });
+    }
+
+    for (const double taken : { 8000.0, 768000.0 })
+    {
+        SCOPED_TRACE (taken);
+        auto p = makeProcessor();
+        p->prepareToPlay (taken, 512);
+        const int length = (int) (taken * 0.2); // past the direct sound's arrival
+        EXPECT_GT (rms (processInBlocks (*p, { noise (length, 12), noise (length, 13) }, 512)[0]), 0.01f);
+    }
 }
 
 TEST (BlockProcessing, MuteFadesWithAFiveMillisecondTimeConstant)

@@ -64,7 +64,7 @@ public:
                                 const std::vector<ParameterChange>& changes = {});
 
     // Single host calls, for sequences that take the steps of start() and
-    // stop() one at a time, in any order VST3 allows.
+    // stop() one at a time, in any order VST3 allows (or in one it does not).
     Steinberg::tresult setupProcessing (Steinberg::int32 processMode, double sampleRate, int maxBlockSize);
     // Activates both buses first, as a host does before it first activates.
     Steinberg::tresult setActive (bool active);

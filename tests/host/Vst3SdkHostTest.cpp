@@ -1,4 +1,4 @@
-#include "SdkHost.h"
+#include "SdkHostBlocks.h"
 #include "engine/ParameterTable.h"
 #include "support/AllocationGuard.h"
 
@@ -15,13 +15,6 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-
-// Wide-speaker bits of the VST3 interface that the bundled SDK headers predate.
-constexpr Speaker kSpeakerLw = (Speaker) 1 << 59;
-constexpr Speaker kSpeakerRw = (Speaker) 1 << 60;
-
-// The 9.1.6 most hosts offer: L R C Lfe Ls Rs Sl Sr Tfl Tfr Trl Trr Tsl Tsr Lw Rw.
-constexpr SpeakerArrangement k91_6_Wide = SpeakerArr::k71_6 | kSpeakerLw | kSpeakerRw;
 
 struct Direction
 {
@@ -73,19 +66,6 @@ const std::vector<Layout>& speakerLayouts()
     return layouts;
 }
 
-std::string builtModule()
-{
-    return VELMORA_VST3_BINARY;
-}
-
-int countSpeakers (SpeakerArrangement arrangement)
-{
-    int count = 0;
-    for (; arrangement != 0; arrangement &= arrangement - 1)
-        ++count;
-    return count;
-}
-
 double normalised (int index, float realValue)
 {
     const auto& spec = ParameterTable[(size_t) index];
@@ -113,22 +93,6 @@ std::vector<SdkHostedPlugin::ParameterChange> placeSource (const SdkHostedPlugin
         changes.emplace_back (plugin.parameterId (ParameterTable[(size_t) index].name), normalised (index, value));
     return changes;
 }
-
-// The input and output channels of one block, as the host hands them over.
-struct BlockBuffers
-{
-    BlockBuffers (int numInputs, int numOutputs, int block)
-        : in ((size_t) numInputs, std::vector<float> ((size_t) block)), out ((size_t) numOutputs, std::vector<float> ((size_t) block))
-    {
-        for (auto& channel : in)
-            inputs.push_back (channel.data());
-        for (auto& channel : out)
-            outputs.push_back (channel.data());
-    }
-
-    std::vector<std::vector<float>> in, out;
-    std::vector<float*> inputs, outputs;
-};
 
 // Feeds noise for a while with the changes sent in the first block; the RMS
 // of each output channel over the last blocks.
