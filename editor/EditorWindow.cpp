@@ -322,9 +322,14 @@ void VelmoraEditor::beginPositionGesture()
 
 void VelmoraEditor::dismissReplaceQuestion()
 {
-    // Dismissed as "Cancel"; the alert deletes itself.
+    // Answered "Cancel" and gone at once: a host may stop running the framework's
+    // messages as soon as its last editor has closed, and a question left to
+    // delete itself on a later message would stay on screen, deaf to clicks.
     if (auto* question = replaceQuestion.getComponent())
+    {
         question->exitModalState (0);
+        delete question;
+    }
     replaceQuestion = nullptr;
 }
 
