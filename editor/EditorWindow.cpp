@@ -47,6 +47,7 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
     setLookAndFeel (&theme);
 
     setWantsKeyboardFocus (true);
+    addMouseListener (&controlPresses, true);
     // The paint fills every pixel, so whatever lies behind is never painted first.
     setOpaque (true);
 
@@ -264,6 +265,7 @@ VelmoraEditor::~VelmoraEditor()
     fileChooser.reset();
     dismissReplaceQuestion();
 
+    removeMouseListener (&controlPresses);
     setLookAndFeel (nullptr);
     releaseHeldGestures();
     sourceList.setModel (nullptr);

@@ -82,6 +82,7 @@ TEST (NativeWindow, ArrowKeysAfterAClickOnTheStageOfAnEmbeddedEditorNudgeTheSour
         const auto at = (source * e.uiScale).roundToInt();
         embedded.host.click (embedded.peer().getNativeHandle(), at.x, at.y);
         ASSERT_TRUE (settleWindowSystem());
+        e.timerCallback(); // the next tick
 
         embedded.peer().handleKeyPress (juce::KeyPress (c.key));
 

@@ -725,21 +725,19 @@ struct EditorInHostWindow
 
     juce::ComponentPeer& peer() { return *window.getPeer(); }
 
-    // The field opens and takes the focus while the window is without it: a
-    // double click in a window embedded in a host's takes the window system's
-    // focus only then. The editor had the keys when the window last lost them.
-    juce::TextEditor& openFieldInAnUnfocusedWindow (juce::Label& label)
+    // The field opens and takes the focus; then the host's window, settling,
+    // sends the focus event it had owed since before: the framework hands the
+    // focus back to the editor, which had it then, and the field stays open.
+    juce::TextEditor& openFieldThenLoseItsFocus (juce::Label& label)
     {
         peer().grabFocus();
         editor.grabKeyboardFocus();
         peer().handleFocusLoss();
         peer().grabFocus();
         label.showEditor();
+        peer().handleFocusGain();
         return *label.getCurrentTextEditor();
     }
-
-    // The host's window, settling, sends the focus event it had owed since before.
-    void lateFocusEvent() { peer().handleFocusGain(); }
 
     // Keys as the window system delivers them to the window.
     void type (const juce::String& text)
@@ -779,8 +777,7 @@ TEST (StageInteraction, KeysTypedIntoAnOpenFieldReachItAfterTheHostTookItsFocus)
         EditorHarness h;
         EditorInHostWindow host (*h);
         auto& label = c.label (*h);
-        host.openFieldInAnUnfocusedWindow (label);
-        host.lateFocusEvent();
+        ASSERT_FALSE (host.openFieldThenLoseItsFocus (label).hasKeyboardFocus (false)) << c.field;
         const auto before = h->instrumentScreenPosition (h->selectedRow);
 
         host.type ("0.47");
@@ -797,15 +794,18 @@ TEST (StageInteraction, KeysTypedIntoAnOpenFieldReachItAfterTheHostTookItsFocus)
     }
 }
 
-TEST (StageInteraction, AnOpenFieldKeepsItsFocusAndSelectionThroughTheLateFocusEvent)
+TEST (StageInteraction, AnOpenFieldTakesItsFocusBackOnTheNextTick)
 {
     for (const auto& c : openFieldCases)
     {
         EditorHarness h;
         EditorInHostWindow host (*h);
-        auto& field = host.openFieldInAnUnfocusedWindow (c.label (*h));
+        auto& field = host.openFieldThenLoseItsFocus (c.label (*h));
+        ASSERT_FALSE (field.hasKeyboardFocus (false)) << c.field;
         field.setHighlightedRegion ({ 1, 3 });
-        host.lateFocusEvent();
+
+        host.peer().grabFocus(); // the host's window has settled, with the plug-in's window focused
+        h->timerCallback();
 
         EXPECT_TRUE (field.hasKeyboardFocus (false)) << c.field;
         EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (1, 3)) << c.field;
