@@ -19,15 +19,19 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "usage: %s top|bottom|left|right THICKNESS\n", argv[0]);
         return 2;
     }
-    const char* side = argv[1];
+    // In the order of the strut properties' numbers.
+    const char* const sides[] = { "left", "right", "top", "bottom" };
+    int side = -1;
+    for (int i = 0; i < 4; ++i)
+        if (std::strcmp (argv[1], sides[i]) == 0)
+            side = i;
     const long thickness = std::atol (argv[2]);
-    const bool top = std::strcmp (side, "top") == 0, bottom = std::strcmp (side, "bottom") == 0;
-    const bool left = std::strcmp (side, "left") == 0, right = std::strcmp (side, "right") == 0;
-    if (! (top || bottom || left || right) || thickness <= 0)
+    if (side < 0 || thickness <= 0)
     {
         std::fprintf (stderr, "%s: no such side or thickness\n", argv[0]);
         return 2;
     }
+    const bool across = side >= 2; // along the top or bottom edge
 
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
@@ -39,20 +43,11 @@ int main (int argc, char** argv)
     const long width = DisplayWidth (display, screen), height = DisplayHeight (display, screen);
 
     long x = 0, y = 0, w = width, h = height;
-    if (top)
-        h = thickness;
-    if (bottom)
-    {
-        y = height - thickness;
-        h = thickness;
-    }
-    if (left)
-        w = thickness;
-    if (right)
-    {
+    (across ? h : w) = thickness;
+    if (side == 1)
         x = width - thickness;
-        w = thickness;
-    }
+    if (side == 3)
+        y = height - thickness;
 
     XSetWindowAttributes attributes {};
     attributes.background_pixel = 0xff0000; // a TrueColor visual of 24 bits, as on the test display
@@ -66,26 +61,8 @@ int main (int argc, char** argv)
 
     // left, right, top, bottom, then the start and end of each along its edge.
     long strut[12] = {};
-    if (left)
-    {
-        strut[0] = thickness;
-        strut[5] = height - 1;
-    }
-    if (right)
-    {
-        strut[1] = thickness;
-        strut[7] = height - 1;
-    }
-    if (top)
-    {
-        strut[2] = thickness;
-        strut[9] = width - 1;
-    }
-    if (bottom)
-    {
-        strut[3] = thickness;
-        strut[11] = width - 1;
-    }
+    strut[side] = thickness;
+    strut[4 + 2 * side + 1] = (across ? width : height) - 1;
     XChangeProperty (display, window, atom ("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
                      reinterpret_cast<unsigned char*> (strut), 12);
     XChangeProperty (display, window, atom ("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
