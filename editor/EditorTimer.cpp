@@ -20,6 +20,11 @@ void VelmoraEditor::timerCallback()
         if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
             refocusTextField (*field);
 
+    // The stage was pressed last, but a late focus event of the host's window
+    // handed the keys to another control: they go back to the stage.
+    if (stageHasKeys && hasKeyboardFocus (true) && ! hasKeyboardFocus (false) && openTextField() == nullptr)
+        grabKeyboardFocus();
+
     // In DAW mode the inspector refresh after each rebuild sets these.
     if (! liveView)
     {

@@ -47,6 +47,7 @@ VelmoraEditor::VelmoraEditor (VelmoraProcessor& p)
     setLookAndFeel (&theme);
 
     setWantsKeyboardFocus (true);
+    addMouseListener (&controlPresses, true);
     // The paint fills every pixel, so whatever lies behind is never painted first.
     setOpaque (true);
 
@@ -264,6 +265,7 @@ VelmoraEditor::~VelmoraEditor()
     fileChooser.reset();
     dismissReplaceQuestion();
 
+    removeMouseListener (&controlPresses);
     setLookAndFeel (nullptr);
     releaseHeldGestures();
     sourceList.setModel (nullptr);
@@ -322,9 +324,14 @@ void VelmoraEditor::beginPositionGesture()
 
 void VelmoraEditor::dismissReplaceQuestion()
 {
-    // Dismissed as "Cancel"; the alert deletes itself.
+    // Answered "Cancel" and gone at once: a host may stop running the framework's
+    // messages as soon as its last editor has closed, and a question left to
+    // delete itself on a later message would stay on screen, deaf to clicks.
     if (auto* question = replaceQuestion.getComponent())
+    {
         question->exitModalState (0);
+        delete question;
+    }
     replaceQuestion = nullptr;
 }
 

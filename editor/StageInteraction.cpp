@@ -39,6 +39,8 @@ void VelmoraEditor::mouseDown (const juce::MouseEvent& e)
     if (! isInside (stageRect, p))
         return;
 
+    stageHasKeys = true;
+
     if (e.mods.isRightButtonDown())
     {
         orbiting = true;
@@ -288,6 +290,8 @@ bool VelmoraEditor::keyPressed (const juce::KeyPress& key)
     }
 
     const auto mods = key.getModifiers();
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+        stageHasKeys = false; // the framework moves the keys on
     if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
         return false;
 

@@ -260,6 +260,13 @@ public:
     bool draggingSources = false;
     juce::Point<float> dragGrabOffset;
 
+    // A press on the stage gives the stage the keys until a press on another
+    // control (or Tab) moves them. In a host's window the window's own focus
+    // event may come after the press and hand the keys back to the control
+    // that had them before (a list or box that takes the arrow keys); the
+    // next tick gives them back to the stage.
+    bool stageHasKeys = false;
+
     const juce::Colour accentColour { 0xffc98957 };
     const juce::Colour tealColour { 0xff204e4e };
     const juce::Colour mutedColour { 0xff637e73 };
@@ -277,6 +284,19 @@ public:
 private:
     // The field open for typing (the source name or a slider's value box), or null.
     juce::TextEditor* openTextField();
+
+    // Presses anywhere in the editor; one on a control takes the keys from the stage.
+    struct ControlPresses : juce::MouseListener
+    {
+        explicit ControlPresses (VelmoraEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            if (e.eventComponent != &editor)
+                editor.stageHasKeys = false;
+        }
+        VelmoraEditor& editor;
+    };
+    ControlPresses controlPresses { *this };
 
     // Gives an open field the keyboard focus again, keeping what was selected in
     // it; false when the focus cannot be had.

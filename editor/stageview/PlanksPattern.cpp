@@ -49,13 +49,78 @@ F4 seamShade (F4 position, float period, F4 pixelsPerMetre, float atSeam, float 
 }
 } // namespace
 
-PlanksPattern::PlanksPattern (Vec3 lit, int viewHeight, bool grid, float roomSize) noexcept
+GridFootprint gridFootprint (const StageCamera& camera, const ViewBasis& basis, const SceneTriangle& triangle) noexcept
+{
+    // The point under a pixel moves by (l / s) (r - (P - E) n.r / h) per pixel
+    // to the right and by -(l / s) (u - (P - E) n.u / h) per pixel down, for a
+    // plane of normal n at h = n.(a - E) from the eye E, view depth l and
+    // s = viewHeight * 1.25 pixels per unit of l. Seen from straight above
+    // every ray has the direction f: (L / s) (r - f n.r / n.f) and
+    // -(L / s) (u - f n.u / n.f), at the camera's distance L.
+    const auto n = cross (triangle.b - triangle.a, triangle.c - triangle.a);
+    const auto s = (float) camera.viewHeight * 1.25f;
+    const auto& e = basis.eye;
+    const auto& r = basis.right;
+    const auto& u = basis.up;
+    const auto& f = basis.forward;
+
+    GridFootprint g;
+    if (camera.topView)
+    {
+        const auto nf = dot (n, f);
+        const auto kr = dot (n, r) / nf, ku = dot (n, u) / nf;
+        if (! (std::isfinite (kr) && std::isfinite (ku)) || std::fabs (nf) < 1.0e-6f * length (n))
+            return {};
+        g.constant = camera.distance / s;
+        g.ax0 = r.x - f.x * kr;
+        g.bx0 = u.x - f.x * ku;
+        g.az0 = r.z - f.z * kr;
+        g.bz0 = u.z - f.z * ku;
+        return g;
+    }
+
+    const auto h = dot (n, triangle.a - e);
+    const auto kr = dot (n, r) / h, ku = dot (n, u) / h;
+    if (! (std::isfinite (kr) && std::isfinite (ku)) || std::fabs (h) < 1.0e-6f * length (n))
+        return {};
+    g.perDepth = 1.0f / s;
+    g.ax0 = r.x + e.x * kr;
+    g.ax1 = -kr;
+    g.bx0 = u.x + e.x * ku;
+    g.bx1 = -ku;
+    g.az0 = r.z + e.z * kr;
+    g.az1 = -kr;
+    g.bz0 = u.z + e.z * ku;
+    g.bz1 = -ku;
+    return g;
+}
+
+PlanksPattern::PlanksPattern (Vec3 lit, int viewHeight, bool grid, float roomSize, const GridFootprint& lines) noexcept
     : litRed (splat (lit.x)), litGreen (splat (lit.y)), litBlue (splat (lit.z)),
       footprintScale (splat ((float) viewHeight * 1.25f)),
       gridAcross (splat (roomSize)), gridAlong (splat (roomSize * 25.0f - 6.0f)),
+      halfAcross (splat (kGridHalfWidthInPixels * std::fabs (roomSize))),
+      halfAlong (splat (kGridHalfWidthInPixels * std::fabs (roomSize * 25.0f - 6.0f) / 19.0f)),
+      footprint (lines),
       showGrid (grid)
 {
 }
+
+namespace
+{
+// Metres of one world axis per pixel at p (see GridFootprint).
+F4 metresPerPixel (F4 scale, F4 p, float a0, float a1, float b0, float b1) noexcept
+{
+    const auto a = _mm_add_ps (splat (a0), _mm_mul_ps (splat (a1), p));
+    const auto b = _mm_add_ps (splat (b0), _mm_mul_ps (splat (b1), p));
+    return _mm_mul_ps (scale, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (a, a), _mm_mul_ps (b, b))));
+}
+
+F4 halfLineWidth (F4 metres, F4 halfPerMetre) noexcept
+{
+    return _mm_min_ps (_mm_max_ps (_mm_mul_ps (metres, halfPerMetre), splat (kGridMinHalfWidth)), splat (kGridMaxHalfWidth));
+}
+} // namespace
 
 I4 PlanksPattern::shade (F4 x, F4 z, F4 depth) const noexcept
 {
@@ -106,11 +171,17 @@ I4 PlanksPattern::shade (F4 x, F4 z, F4 depth) const noexcept
 
     if (showGrid)
     {
-        // Lines on the room's real metres, across and in depth.
+        // Lines on the room's real metres, across and in depth, each about a
+        // pixel wide however far and however slanted the floor is seen: a line
+        // narrower than a pixel falls between pixel centres or not by chance.
         const auto across = _mm_mul_ps (x, gridAcross);
         const auto along = _mm_div_ps (_mm_mul_ps (gridAlong, _mm_add_ps (z, splat (9.0f))), splat (19.0f));
-        const auto onLine = _mm_or_ps (_mm_cmple_ps (distanceToInteger (across), splat (0.012f)),
-                                       _mm_cmple_ps (distanceToInteger (along), splat (0.012f)));
+        const auto& g = footprint;
+        const auto scale = _mm_add_ps (_mm_mul_ps (depth, splat (g.perDepth)), splat (g.constant));
+        const auto widthAcross = halfLineWidth (metresPerPixel (scale, x, g.ax0, g.ax1, g.bx0, g.bx1), halfAcross);
+        const auto widthAlong = halfLineWidth (metresPerPixel (scale, z, g.az0, g.az1, g.bz0, g.bz1), halfAlong);
+        const auto onLine = _mm_or_ps (_mm_cmple_ps (distanceToInteger (across), widthAcross),
+                                       _mm_cmple_ps (distanceToInteger (along), widthAlong));
         red = select (onLine, _mm_add_ps (_mm_mul_ps (red, splat (kGridKeep)), splat (kGridLine.x)), red);
         green = select (onLine, _mm_add_ps (_mm_mul_ps (green, splat (kGridKeep)), splat (kGridLine.y)), green);
         blue = select (onLine, _mm_add_ps (_mm_mul_ps (blue, splat (kGridKeep)), splat (kGridLine.z)), blue);

@@ -289,7 +289,8 @@ public:
         lit = litColour (triangle, context.basis.eye);
         flatColour = _mm_set1_epi32 ((int) packColour (lit));
         if (triangle.material == Planks)
-            planks = PlanksPattern (lit, context.camera.viewHeight, context.showGrid, context.roomSize);
+            planks = PlanksPattern (lit, context.camera.viewHeight, context.showGrid, context.roomSize,
+                                    gridFootprint (context.camera, context.basis, triangle));
     }
 
     Vec3 lit;

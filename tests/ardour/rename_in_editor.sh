@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs on a private X display of its own: Ardour's GUI, under a window
 # manager as on a desktop, opens the session with Velmora's editor open; the
-# source is renamed by typing into the editor and the session is saved.
+# source is renamed by typing into the editor, then nudged with an arrow key
+# after a click on it on the stage, and the session is saved.
 # Usage: rename_in_editor.sh <session folder> <new name>
-# Succeeds when the saved session holds the new name.
+# Succeeds when the saved session holds the new name and the source's "x"
+# moved to the right.
 set -euo pipefail
 
 session=$1
@@ -76,10 +78,36 @@ xdotool key --delay 60 BackSpace Return
 renamed() { shot renamed; ! differ name-edge renamed-edge && differ name renamed; }
 wait_for 10 renamed || { echo "the field did not close on a new name after typing"; exit 1; }
 
-# Save from Ardour's own window once, wait until the session file is written,
-# then look for the name in it.
 main=$(xdotool search --name ' - Ardour$' | head -n 1)
 [[ -n "$main" ]] || { echo "Ardour's main window is not there"; exit 1; }
+
+# The arrow keys after a click on the stage: the user works in Ardour's
+# window, comes back with a click on the source on the stage and presses
+# shift and the right arrow: the source moves right.
+saved_x() { python3 "$here/vst3_state.py" "$session/velmora.ardour" | sed -n 's/.*<PARAM id="x" value="\([^"]*\)".*/\1/p'; }
+x_before=$(saved_x)
+[[ -n "$x_before" ]] || { echo "the session holds no \"x\" of the source"; exit 1; }
+area() { import -silent -window root -crop "$1" +repage "$shots/$2.png"; }
+# Pixels that differ between two pictures.
+changed_pixels() { compare -metric AE "$shots/$1.png" "$shots/$2.png" null: 2>&1 | awk '{ printf "%d\n", $1 }' || true; }
+
+# "Focus source" (design 1002, 88, 108 x 26) brings the source to the middle
+# of the stage (design 672, 469).
+xdotool mousemove --sync $((x + 1056)) $((y + 101)) click 1
+timeout 5 xdotool windowactivate --sync "$main" || echo "Ardour's window did not report being activated"
+xdotool mousemove --sync $((x + 672)) $((y + 469)) click 1
+
+# The key once the stage has settled after the click (a level dot may still
+# flicker); then the source and its name tag move 10 pixels.
+stage="240x240+$((x + 552))+$((y + 349))"
+settled() { area "$stage" stage; sleep 0.3; area "$stage" stage-now; (($(changed_pixels stage stage-now) < 100)); }
+wait_for 10 settled || { echo "the stage kept changing after the click"; exit 1; }
+xdotool key shift+Right
+moved() { area "$stage" stage-now; (($(changed_pixels stage stage-now) > 1000)); }
+wait_for 10 moved || echo "the stage did not change after shift and the right arrow"
+
+# Save from Ardour's own window once, wait until the session file is written,
+# then look for the name and the place in it.
 written() { stat -c '%i %s %.9Y' "$session/velmora.ardour"; }
 before=$(written)
 timeout 5 xdotool windowactivate --sync "$main" || echo "Ardour's window did not report being activated"
@@ -90,3 +118,7 @@ wait_for 30 changed || { echo "Ardour did not save the session on Ctrl+S"; exit 
 # it is complete.
 python3 "$here/vst3_state.py" "$session/velmora.ardour" | grep -q "trackName=\"$name\"" \
     || { echo "the saved session does not hold the typed name"; exit 1; }
+x_after=$(saved_x)
+awk -v a="$x_before" -v b="$x_after" 'BEGIN { exit !(b > a + 0.001) }' \
+    || { echo "shift and the right arrow after a click on the source did not move it: \"x\" $x_before, then $x_after"; exit 1; }
+echo "nudged with shift and the right arrow after a click on the stage: \"x\" $x_before, then $x_after"

@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
+#include <initializer_list>
+
 namespace velmora::test
 {
 
@@ -43,6 +46,44 @@ void HostWindow::hide()
 {
     XUnmapWindow (connection->display, connection->window);
     XSync (connection->display, False);
+}
+
+void HostWindow::takeFocus()
+{
+    XSetInputFocus (connection->display, connection->window, RevertToParent, CurrentTime);
+    XSync (connection->display, False);
+}
+
+void HostWindow::destroy()
+{
+    auto& c = *connection;
+    XDestroyWindow (c.display, c.window);
+    c.window = 0;
+    XSync (c.display, False);
+}
+
+void HostWindow::click (void* window, int x, int y)
+{
+    auto& c = *connection;
+    const auto target = (Window) reinterpret_cast<std::uintptr_t> (window);
+    for (const auto type : { ButtonPress, ButtonRelease })
+    {
+        XEvent event {};
+        auto& button = event.xbutton;
+        button.type = type;
+        button.display = c.display;
+        button.window = target;
+        button.root = DefaultRootWindow (c.display);
+        button.subwindow = None;
+        button.time = CurrentTime;
+        button.x = x;
+        button.y = y;
+        button.same_screen = True;
+        button.button = Button1;
+        button.state = type == ButtonRelease ? Button1Mask : 0;
+        XSendEvent (c.display, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XSync (c.display, False);
 }
 
 } // namespace velmora::test

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "EditorSurfaceFixture.h"
+#include "FrameworkX.h"
 #include "HostWindow.h"
 
 #include "../engine/StateObservation.h"
@@ -278,22 +279,78 @@ TEST (TrackPresets, SavingAsksWheneverThePresetFileExists)
 }
 
 // A question whose answer could no longer be carried out is never left on
-// screen: it closes with the editor, and nothing is written.
+// screen: it closes with the editor, at once (a host may run none of the
+// framework's messages once its last editor has closed, so a question left to
+// close on a later message would stay, deaf to clicks), and nothing is written.
 TEST (TrackPresets, ClosingTheEditorClosesItsReplaceQuestion)
 {
-    TemporaryFolder folder;
-    const auto existing = folder.file ("strings.velmora");
-    ASSERT_TRUE (existing.replaceWithText ("kept"));
+    for (const bool processorToo : { false, true })
+    {
+        SCOPED_TRACE (processorToo ? "the plug-in removed" : "the editor closed");
+        TemporaryFolder folder;
+        const auto existing = folder.file ("strings.velmora");
+        ASSERT_TRUE (existing.replaceWithText ("kept"));
 
-    auto h = std::make_unique<EditorHarness>();
-    ShownEditor shown (**h);
-    savePreset (*h, folder.file ("strings.xml"));
-    juce::Component::SafePointer<juce::AlertWindow> question (openAlert());
-    ASSERT_NE (question, nullptr);
-    h.reset();
+        auto h = std::make_unique<EditorHarness>();
+        ShownEditor shown (**h);
+        savePreset (*h, folder.file ("strings.xml"));
+        juce::Component::SafePointer<juce::AlertWindow> question (openAlert());
+        ASSERT_NE (question, nullptr);
+        ASSERT_NE (question->getPeer(), nullptr);
+        const auto window = question->getPeer()->getNativeHandle();
+        ASSERT_TRUE (serverHasTopLevelWindow (window));
 
-    expectClosed (question);
-    EXPECT_EQ (existing.loadFileAsString(), "kept");
+        if (processorToo)
+            h.reset();
+        else
+            h->editor.reset();
+
+        // No message has run since.
+        EXPECT_EQ (question, nullptr);
+        EXPECT_FALSE (serverHasTopLevelWindow (window));
+
+        h.reset();
+        expectClosed (question);
+        EXPECT_EQ (existing.loadFileAsString(), "kept");
+    }
+}
+
+// An editor the user cannot see asks nothing: a save over an existing file
+// from it replaces nothing and leaves no question behind.
+TEST (TrackPresets, AnEditorOutOfSightAsksNothing)
+{
+    enum class Way { neverShown, hidden, inAHiddenHostWindow };
+    const std::pair<Way, const char*> ways[] {
+        { Way::neverShown, "never put on the desktop" },
+        { Way::hidden, "its window hidden" },
+        { Way::inAHiddenHostWindow, "in a host's hidden window" },
+    };
+    for (const auto& [way, what] : ways)
+    {
+        SCOPED_TRACE (what);
+        TemporaryFolder folder;
+        const auto preset = folder.file ("strings.velmora");
+        ASSERT_TRUE (preset.replaceWithText ("kept"));
+
+        EditorHarness h;
+        HostWindow hostWindow (1600, 1000);
+        if (way != Way::neverShown)
+        {
+            ASSERT_TRUE (hostWindow.exists());
+            h->addToDesktop (0, way == Way::inAHiddenHostWindow ? hostWindow.nativeHandle() : nullptr);
+            h->setVisible (way != Way::hidden);
+            if (way == Way::inAHiddenHostWindow)
+                hostWindow.hide();
+        }
+        ASSERT_FALSE (isOnScreen (*h));
+
+        savePreset (h, folder.file ("strings"));
+        EXPECT_EQ (openAlert(), nullptr);
+        EXPECT_EQ (preset.loadFileAsString(), "kept");
+
+        if (h->isOnDesktop())
+            h->removeFromDesktop();
+    }
 }
 
 // "Replace it?" belongs to an editor the user can see. When the editor stops

@@ -62,7 +62,8 @@ inline Vec3 litColour (const SceneTriangle& triangle, Vec3 eye) noexcept
 }
 
 // Floor boards 0.32 m wide and 3.8 m long, their seams about one pixel wide at any distance.
-inline Vec3 planksColour (Vec3 lit, Vec3 p, float depth, int viewHeight, bool showGrid, float roomSize) noexcept
+inline Vec3 planksColour (Vec3 lit, Vec3 p, float depth, int viewHeight, bool showGrid, float roomSize,
+                          const GridFootprint& lines) noexcept
 {
     const auto board = std::floor ((p.x + 10.5f) / 0.32f);
     const auto footprint = depth / ((float) viewHeight * 1.25f);
@@ -83,9 +84,27 @@ inline Vec3 planksColour (Vec3 lit, Vec3 p, float depth, int viewHeight, bool sh
     if (showGrid)
     {
         // Lines on the room's real metres, across and in depth.
+        // Each about a pixel wide (kGridHalfWidthInPixels either side).
         const auto gx = p.x * roomSize;
         const auto gz = (roomSize * 25.0f - 6.0f) * (p.z + 9.0f) / 19.0f;
-        if (std::fabs (gx - std::round (gx)) <= 0.012f || std::fabs (gz - std::round (gz)) <= 0.012f)
+        const auto scale = depth * lines.perDepth + lines.constant;
+        const auto perPixel = [scale] (float at, float a0, float a1, float b0, float b1)
+        {
+            const auto a = a0 + a1 * at;
+            const auto b = b0 + b1 * at;
+            return scale * std::sqrt (a * a + b * b);
+        };
+        const auto halfWidth = [] (float metres, float halfPerMetre)
+        {
+            const auto v = metres * halfPerMetre;
+            const auto wide = v > kGridMinHalfWidth ? v : kGridMinHalfWidth;
+            return wide < kGridMaxHalfWidth ? wide : kGridMaxHalfWidth;
+        };
+        const auto acrossWidth = halfWidth (perPixel (p.x, lines.ax0, lines.ax1, lines.bx0, lines.bx1),
+                                            kGridHalfWidthInPixels * std::fabs (roomSize));
+        const auto alongWidth = halfWidth (perPixel (p.z, lines.az0, lines.az1, lines.bz0, lines.bz1),
+                                           kGridHalfWidthInPixels * std::fabs (roomSize * 25.0f - 6.0f) / 19.0f);
+        if (std::fabs (gx - std::round (gx)) <= acrossWidth || std::fabs (gz - std::round (gz)) <= alongWidth)
             rgb = rgb * kGridKeep + kGridLine;
     }
 
@@ -210,6 +229,7 @@ inline void rasterizeTriangle (SceneBuffer& buffer, const StageCamera& camera, c
         return;
 
     const auto lit = litColour (triangle, basis.eye);
+    const auto lines = gridFootprint (camera, basis, triangle);
     const auto material = triangle.material;
     const auto translucent = material == Translucent;
     const auto bias = translucent ? 0.002f : 0.0f;
@@ -265,7 +285,7 @@ inline void rasterizeTriangle (SceneBuffer& buffer, const StageCamera& camera, c
                 const auto p = w0 * triangle.a + w1 * triangle.b + w2 * triangle.c;
                 if (material == Planks)
                 {
-                    rgb = planksColour (lit, p, depth, camera.viewHeight, showGrid, roomSize);
+                    rgb = planksColour (lit, p, depth, camera.viewHeight, showGrid, roomSize, lines);
                 }
                 else
                 {

@@ -207,6 +207,93 @@ TEST (SceneRender, GridLinesStandOutOnEveryFloor)
     }
 }
 
+namespace
+{
+// The middles of the runs of pixels along one row or column where the grid
+// changed the picture, and the longest run.
+struct Runs
+{
+    std::vector<float> middles;
+    int longest = 0;
+};
+
+Runs gridRuns (const SceneBuffer& plain, const SceneBuffer& grid, bool alongRow, int at, int from, int to)
+{
+    Runs runs;
+    int start = -1;
+    for (int i = from; i <= to; ++i)
+    {
+        const auto index = (size_t) (alongRow ? at * grid.width + i : i * grid.width + at);
+        const bool marked = i < to && grid.pixels[index] != plain.pixels[index];
+        if (marked && start < 0)
+            start = i;
+        if (! marked && start >= 0)
+        {
+            runs.middles.push_back (0.5f * (float) (start + i - 1));
+            runs.longest = std::max (runs.longest, i - start);
+            start = -1;
+        }
+    }
+    return runs;
+}
+} // namespace
+
+// Seen from above, the "1 m grid" shows lines in both directions, one metre
+// of the room apart, each a pixel or two wide, at both render qualities and
+// any room scale: none falls between two pixel centres and goes missing.
+TEST (SceneRender, TopViewGridRunsBothWaysOneMetreApart)
+{
+    for (const float quality : { 1.5f, 0.75f })
+        for (const float roomSize : { 1.0f, 1.37f })
+        {
+            SCOPED_TRACE (testing::Message() << "quality " << quality << ", room scale " << roomSize);
+            StageCamera camera;
+            camera.topView = true;
+            camera.yaw = 0.0f;
+            camera.viewWidth = (int) (884.0f * quality);
+            camera.viewHeight = (int) (686.0f * quality);
+            const auto plain = render (camera, 1, false, roomSize);
+            const auto grid = render (camera, 1, true, roomSize);
+
+            // The middle of the stage floor, 7 m either way of the target (0, 1, 1):
+            // clear of the walls and of the riser along the right-hand wall.
+            const auto perMetre = (float) camera.viewHeight * 1.25f / camera.distance;
+            const auto cx = (int) ((float) camera.viewWidth * 0.5f), cy = (int) ((float) camera.viewHeight * 0.47f);
+            const auto reach = (int) (7.0f * perMetre);
+
+            const struct
+            {
+                const char* lines;
+                bool alongRow;
+                float apart; // pixels
+            } directions[] {
+                { "lines across the stage, one room metre apart in x", true, perMetre / roomSize },
+                { "lines in depth, one room metre apart in depth", false, perMetre * 19.0f / (roomSize * 25.0f - 6.0f) },
+            };
+            for (const auto& d : directions)
+            {
+                SCOPED_TRACE (d.lines);
+                // Three rows (or columns) a third of a metre apart: at most one lies on a crossing line.
+                int looked = 0;
+                for (const int offset : { -1, 0, 1 })
+                {
+                    const auto at = (d.alongRow ? cy : cx) + (int) ((float) offset * perMetre / 3.0f);
+                    const auto centre = d.alongRow ? cx : cy;
+                    const auto runs = gridRuns (plain, grid, d.alongRow, at, centre - reach, centre + reach);
+                    if (runs.longest > 4)
+                        continue; // on a line of the other direction
+                    ++looked;
+
+                    ASSERT_GE (runs.middles.size(), (size_t) (14.0f * perMetre / d.apart) - 1) << "row or column " << at;
+                    for (size_t i = 1; i < runs.middles.size(); ++i)
+                        EXPECT_NEAR (runs.middles[i] - runs.middles[i - 1], d.apart, 1.01f) << "row or column " << at;
+                    EXPECT_LE (runs.longest, 2) << "row or column " << at;
+                }
+                EXPECT_GE (looked, 2);
+            }
+        }
+}
+
 TEST (SceneRender, DegenerateCamerasAndItemsRenderWithoutFault)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
