@@ -1,5 +1,7 @@
-# make run      installs what building and running the program needs, builds the program and starts it
-# make test     installs what the tests need too, builds everything and runs every test with ctest
+# make run      installs what building and running the program needs, builds the program and the
+#               VST3 plug-in and starts the program
+# make test     installs what every stage needs, then runs the stages below in turn, each building
+#               what it tests and running it with ctest; `make -k test` goes on past a failing stage
 # make windows  installs what the cross-build needs and builds the Windows deliverables into dist/ (zip)
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
@@ -15,8 +17,11 @@ CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 WINDOWS_CONFIGURE := cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/scripts/windows-x64-toolchain.cmake \
                      -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=OFF
 
-.PHONY: all deps test-deps configure configure-tests build run test test-main test-asan test-tsan bench clean \
-        windows-deps windows-test-deps windows-configure windows test-windows
+.PHONY: all deps test-deps all-test-deps configure configure-tests build run test test-main test-asan test-tsan \
+        bench clean windows-deps windows-test-deps windows-configure windows test-windows
+
+# The stages of `make test`, in the order they run.
+TEST_STAGES := test-main test-asan test-tsan test-windows
 
 all: build
 
@@ -25,6 +30,11 @@ deps:
 
 test-deps:
 	@scripts/install-deps.sh program tests
+
+# Every stage's packages at once, so that sudo asks at the start and not again
+# half an hour later, once its timestamp has run out.
+all-test-deps:
+	@scripts/install-deps.sh program tests windows windows-tests
 
 # Without GoogleTest and Benchmark (as after `make run` alone) the tests and
 # benchmarks are left out; configure-tests asks for them.
@@ -38,10 +48,13 @@ build: configure-tests
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target Velmora_Standalone
+	@cmake --build $(BUILD) -j $(JOBS) --target Velmora_Standalone Velmora_VST3
 	$(STANDALONE)
 
-test: test-main test-asan test-tsan test-windows
+# A failing stage stops the run, which then says which stages did not run;
+# with -k every stage runs and the run ends with those that failed.
+test:
+	@MAKE="$(MAKE)" scripts/run-stages.sh --before all-test-deps $(TEST_STAGES)
 
 test-main: build
 	@scripts/run-tests.sh $(BUILD)
@@ -64,14 +77,14 @@ windows-test-deps:
 	@scripts/install-deps.sh windows windows-tests
 
 windows-configure: windows-deps
-	@$(WINDOWS_CONFIGURE)
+	@$(WINDOWS_CONFIGURE) > /dev/null
 
 windows: windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target velmora_windows_archive
 	@ls -l dist/*windows-x64.zip
 
 test-windows: windows-test-deps
-	@$(WINDOWS_CONFIGURE) -DVELMORA_TESTS=ON
+	@$(WINDOWS_CONFIGURE) -DVELMORA_TESTS=ON > /dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@scripts/run-tests.sh $(WINDOWS_BUILD)
 

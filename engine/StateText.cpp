@@ -14,8 +14,9 @@ bool isXmlCharacter (juce::juce_wchar character) noexcept
 
 namespace
 {
-// No character: XML cannot carry it either.
-constexpr juce::juce_wchar kNotACharacter = 0xffffffff;
+// No character: XML cannot carry it either. The framework's character type
+// is signed on Linux and unsigned on Windows.
+constexpr auto kNotACharacter = static_cast<juce::juce_wchar> (0xffffffffu);
 
 // The next character, or kNotACharacter for bytes that are not its UTF-8. A
 // text may hold any bytes (a file name from an older system, text pasted from

@@ -32,6 +32,9 @@ set(velmora_tp_sources_lines "")
 # series the options below are written for is taken, at configure time. An
 # index may list a revision whose files the mirror does not serve (yet), so
 # the candidates are fetched newest first and the first that downloads wins.
+# The choice is kept beside the download: while apt lists the same candidates
+# (until an apt-get update brings another revision), a configure takes it
+# again without asking the archive or printing anything.
 function(velmora_choose_debian_source name package series out_version)
     set(cache ${velmora_third_party}/${name}/debian-sources)
     execute_process(
@@ -45,6 +48,26 @@ function(velmora_choose_debian_source name package series out_version)
         message(FATAL_ERROR "No Debian source for ${name} (${package} ${series}.x):\n${problem}")
     endif()
     string(REPLACE "\n" ";" candidates "${candidates}")
+    list(JOIN candidates " " listed_now)
+
+    # Line one: the candidates apt listed; line two: the one taken.
+    set(choice ${cache}/chosen.txt)
+    if(EXISTS ${choice})
+        file(STRINGS ${choice} chosen)
+        list(LENGTH chosen lines)
+        if(lines EQUAL 2)
+            list(GET chosen 0 listed)
+            list(GET chosen 1 version)
+            string(REGEX REPLACE "^[0-9]+:" "" file_version "${version}")
+            if(listed STREQUAL listed_now AND EXISTS ${cache}/${package}_${file_version}.fetched)
+                set(${out_version} ${version} PARENT_SCOPE)
+                return()
+            endif()
+        endif()
+    endif()
+
+    set(skipped "")
+    set(problems "")
     foreach(version IN LISTS candidates)
         execute_process(
             COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh fetch ${package} ${version} ${cache}
@@ -53,14 +76,20 @@ function(velmora_choose_debian_source name package series out_version)
             ERROR_VARIABLE problem
             ERROR_STRIP_TRAILING_WHITESPACE)
         if(status EQUAL 0)
-            message(STATUS "${name}: Debian source ${package} ${version}")
+            if(skipped)
+                list(JOIN skipped ", " skipped)
+                set(skipped "; skipped ${skipped}, which apt lists but could not fetch")
+            endif()
+            message(NOTICE "${name}: Debian source ${package} ${version}${skipped}")
+            file(WRITE ${choice} "${listed_now}\n${version}\n")
             set(${out_version} ${version} PARENT_SCOPE)
             return()
         endif()
-        message(STATUS "${name}: skipped ${package} ${version}, which apt lists but could not fetch:\n${problem}")
+        list(APPEND skipped ${version})
+        string(APPEND problems "${problem}\n")
     endforeach()
     list(JOIN candidates ", " tried)
-    message(FATAL_ERROR "None of the sources apt lists for ${name} downloads (${package} ${tried}); "
+    message(FATAL_ERROR "${problems}None of the sources apt lists for ${name} downloads (${package} ${tried}); "
                         "see the errors above, check the mirror and run apt-get update.")
 endfunction()
 
@@ -183,7 +212,6 @@ its Debian source package (with Debian's patches):
 
 ${velmora_tp_sources_lines}zlib: Debian's MinGW package libz-mingw-w64-dev
 ")
-message(STATUS "Windows libraries:\n${velmora_tp_sources_lines}")
 set(velmora_archive_bundle_dll ${velmora_archive_folder}/Velmora.vst3/Contents/x86_64-win/Velmora.vst3)
 add_custom_command(OUTPUT ${VELMORA_WINDOWS_ARCHIVE}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${velmora_archive_folder} ${VELMORA_WINDOWS_ARCHIVE}

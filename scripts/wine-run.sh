@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the cross-build under Wine:
 #   wine-run.sh PREFIX PROGRAM [ARGS...]
-# The prefix is made on first use (one process makes it, others wait). Console
+# The prefix is made on first use (one process makes it, others wait);
+# without a program, the script makes the prefix and ends. Console
 # programs run without a display; VELMORA_WINE_DISPLAY=1 keeps $DISPLAY for
 # programs that open windows. Those get a prefix of their own: Wine's desktop
 # process, shared by a prefix, keeps the display (or none) it started with.
@@ -26,6 +27,14 @@ mkdir -p "$(dirname "$WINEPREFIX")"
         wineserver --wait
         touch "$WINEPREFIX/.velmora-ready"
     fi
+    [[ $# -gt 0 ]] || exit 0
+    # The first program a prefix's server runs starts Wine's own background
+    # processes, which keep that program's files open until the last program
+    # in the prefix has ended: its output, so that its ctest test would last
+    # as long as all the others, and this lock. A program of no consequence
+    # starts them, with neither to keep.
+    wine cmd /c exit < /dev/null > /dev/null 2>&1 9>&- || true
 ) 9> "$WINEPREFIX.lock"
 
+[[ $# -gt 0 ]] || exit 0
 exec wine "$@"

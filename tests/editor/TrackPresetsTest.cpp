@@ -629,7 +629,7 @@ TEST (TrackPresets, HostilePresetsAreRefusedOrHeldToLimits)
 // saves it again byte for byte.
 TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
 {
-    constexpr int kPresetCases = 5000;
+    constexpr int kPresetCases = 5000 / kMutationRunShare;
     TemporaryFolder folder;
     EditorHarness h;
     const auto saved = folder.file ("saved.velmora");

@@ -1,4 +1,5 @@
 #include "ImpulseFiles.h"
+#include "InstanceAsNew.h"
 #include "ProcessorIrTestHelpers.h"
 #include "StateObservation.h"
 #include "support/Deadline.h"
@@ -18,11 +19,14 @@ using namespace velmora::test;
 namespace
 {
 
-// Fixed seeds and bounded counts: the same cases on every run, about a minute
-// in all in the release build.
+// Fixed seeds and bounded counts: the same cases on every run, a few seconds
+// in all in the release build. Fewer cases reach less (measured): 10,000
+// states never hold a value the framework moves on its way back, 5,000 no
+// text that has to be cut to what a state can keep; 750 files per format
+// leave out branches of the FLAC and AIFF readers.
 constexpr unsigned kResponseSeed = 20270119u;
 constexpr unsigned kStateSeed = 20270322u;
-constexpr int kStateCases = 20000;
+constexpr int kStateCases = 20000 / kMutationRunShare;
 constexpr int kResponseCasesPerFormat = 1500;
 
 std::string textOf (const juce::File& file)
@@ -46,8 +50,8 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 
 // A valid state with a response and a layout, mutated where its structure is:
 // every result is refused without a trace or taken within the limits, what
-// is saved afterwards is what is used, and that saved state comes back: a
-// fresh instance takes it and saves it again byte for byte.
+// is saved afterwards is what is used, and that saved state comes back: an
+// instance as new takes it and saves it again byte for byte.
 TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
 {
     TemporaryFolder temp;
@@ -69,21 +73,24 @@ TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
 
     VelmoraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
+    VelmoraProcessor second;
+    InstanceAsNew asNew (second);
     std::mt19937 random (kStateSeed);
     int changed = 0;
-    std::set<juce::String> roundTripped;
+    std::set<std::string> roundTripped;
 
+    auto before = observe (processor);
     for (int i = 0; i < kStateCases && ! ::testing::Test::HasFailure(); ++i)
     {
         const auto text = mutateXml (base, random);
         SCOPED_TRACE ("state case " + std::to_string (i) + ": " + text.substr (0, 300));
         const auto blob = containerOf (text);
-        const auto before = observe (processor);
 
         finishWithin (kHostileInputDeadline, "state case " + std::to_string (i),
                       [&] { processor.setStateInformation (blob.getData(), (int) blob.getSize()); });
 
         const auto after = observe (processor);
+        // Nothing touches the instance between a case that changed nothing and the next.
         if (after == before)
             continue;
         ++changed;
@@ -94,12 +101,14 @@ TEST (MutationRun, StatesAreRefusedOrHeldToLimits)
         // Many mutations leave the same state behind: each one is checked once.
         juce::MemoryBlock saved, savedAgain;
         processor.getStateInformation (saved);
-        if (! roundTripped.insert (saved.toBase64Encoding()).second)
+        before = observe (processor); // saving writes the registry's name and colour into the state
+        if (! roundTripped.emplace (static_cast<const char*> (saved.getData()), saved.getSize()).second)
             continue;
-        VelmoraProcessor fresh;
-        ASSERT_TRUE (fresh.restoreState (saved.getData(), (int) saved.getSize()));
-        fresh.getStateInformation (savedAgain);
+        ASSERT_TRUE (second.restoreState (saved.getData(), (int) saved.getSize()));
+        second.getStateInformation (savedAgain);
         ASSERT_EQ (savedAgain, saved) << saved.toString();
+        ASSERT_TRUE (second.restoreState (asNew.newState().getData(), (int) asNew.newState().getSize()));
+        ASSERT_TRUE (asNew.isBack());
     }
     std::cout << "[ mutation ] " << kStateCases << " states, " << changed << " changed the instance, "
               << roundTripped.size() << " different states saved\n";

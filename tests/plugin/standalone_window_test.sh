@@ -18,6 +18,11 @@ server_prefix=$prefix-display
 
 source "$(dirname "$0")/../support/wait_for.sh"
 
+# How long the program and Wine may take to answer a step. A window or dialog
+# of Wine's can take tens of seconds to appear on a busy machine; only a hang
+# takes a minute.
+patience=60
+
 # A first prefix takes Wine a minute or more: it is made before the program
 # starts, on a deadline of its own.
 VELMORA_WINE_DISPLAY=1 timeout 180 "$wine_run" "$prefix" cmd /c exit > /dev/null 2>&1 \
@@ -46,7 +51,7 @@ find_window()
     kill -0 "$pid" 2>/dev/null || { echo "the program ended before showing its window"; exit 1; }
     return 1
 }
-wait_for 60 find_window || { echo "no window titled Velmora within 60 s of the start"; exit 1; }
+wait_for "$patience" find_window || { echo "no window titled Velmora within $patience s of the start"; exit 1; }
 window_pid=$(xdotool getwindowpid "$window" 2>/dev/null || true)
 
 # The window's own geometry. The editor (1440 x 900 at design size) spans its
@@ -88,7 +93,7 @@ painted()
     done
     [[ ${#failures[@]} -eq 0 ]]
 }
-wait_for 20 painted || { printf '%s\n' "${failures[@]}"; exit 1; }
+wait_for "$patience" painted || { printf '%s\n' "${failures[@]}"; exit 1; }
 echo "editor painted in the theme's colours"
 
 # A first paint is not enough: Windows repaints follow the display's refresh.
@@ -125,7 +130,7 @@ still()
     cp "$stage_now" "$stage_before"
     return 1
 }
-wait_for 10 still || { echo "the stage kept changing before the click"; exit 1; }
+wait_for "$patience" still || { echo "the stage kept changing before the click"; exit 1; }
 
 xdotool click 1
 # Top view redraws most of the stage; a hover mark or a caption is far less.
@@ -137,8 +142,8 @@ redrawn()
     changed=$(differing "$stage_before" "$stage_now")
     (( changed >= needed ))
 }
-wait_for 10 redrawn || {
-    echo "the stage did not change within 10 s of the click on Top view: $changed of $((884 * 686)) pixels differ, $needed needed"
+wait_for "$patience" redrawn || {
+    echo "the stage did not change within $patience s of the click on Top view: $changed of $((884 * 686)) pixels differ, $needed needed"
     exit 1
 }
 echo "the stage changed after the click ($changed pixels)"
@@ -177,7 +182,7 @@ save_as()
 {
     local name=$1 key=$2
     xdotool mousemove --sync $((origin_x + 782)) $((origin_y + 26)) click 1
-    wait_for 20 dialog_open || fail "no save dialog within 20 s of the click on Save track"
+    wait_for "$patience" dialog_open || fail "no save dialog within $patience s of the click on Save track"
     # Typing starts once the dialog stays where it is and has finished drawing
     # itself (it fills in its folder view after it appears).
     local geometry_before= geometry_now= dx dy dw dh
@@ -199,7 +204,7 @@ save_as()
     }
     dialog_picture "$before"
     geometry_before=$geometry_now
-    wait_for 20 dialog_still || fail "the save dialog kept changing for 20 s"
+    wait_for "$patience" dialog_still || fail "the save dialog kept changing for $patience s"
 
     # The name field, where Wine's dialog lays it out from its bottom left.
     local field="320x18+$((dx + 272))+$((dy + dh - 52))"
@@ -210,32 +215,32 @@ save_as()
     xdotool type --delay 20 "$(windows_path "$saves/$name")"
     # More than a blinking caret: the typed path fills the field.
     field_typed() { field_picture "$now"; (( $(differing "$before" "$now") > 300 )); }
-    wait_for 10 field_typed || fail "saving \"$name\": what was typed did not reach the dialog's name field"
+    wait_for "$patience" field_typed || fail "saving \"$name\": what was typed did not reach the dialog's name field"
     xdotool key "$key"
-    if ! wait_for 20 dialog_closed; then
+    if ! wait_for "$patience" dialog_closed; then
         (( $(windows_named 'Save current track preset' | wc -l) > 1 )) \
             && fail "saving \"$name\": the dialog asked a question of its own"
-        fail "saving \"$name\": the dialog did not close within 20 s of $key"
+        fail "saving \"$name\": the dialog did not close within $patience s of $key"
     fi
 }
 
 # Clicks "OK" or "Cancel" in the editor's "Replace it?" question.
 answer_question()
 {
-    wait_for 30 question_open || fail "no \"Replace it?\" question within 30 s"
+    wait_for "$patience" question_open || fail "no \"Replace it?\" question within $patience s"
     local qx qy qw qh offset=-52
     [[ $1 == Cancel ]] && offset=37
     read -r qx qy qw qh <<< "$(window_geometry "$question")"
     # Both buttons sit centred at its foot, "OK" left of "Cancel".
     xdotool mousemove --sync $((qx + qw / 2 + offset)) $((qy + qh - 38)) click 1
-    wait_for 30 question_closed || fail "the question did not close within 30 s of the click on $1"
+    wait_for "$patience" question_closed || fail "the question did not close within $patience s of the click on $1"
 }
 
 saved() { grep -q '<VelmoraState' "$preset" 2>/dev/null; }
 unchanged() { [[ "$(cat "$preset")" == kept ]] || fail "$1 changed the file"; }
 
 save_as mytrack.txt Return
-wait_for 20 saved || fail "\"mytrack.txt\" did not give mytrack.velmora within 20 s: $(ls "$saves")"
+wait_for "$patience" saved || fail "\"mytrack.txt\" did not give mytrack.velmora within $patience s: $(ls "$saves")"
 [[ "$(ls "$saves")" == mytrack.velmora ]] || fail "\"mytrack.txt\" wrote: $(ls "$saves")"
 echo "\"mytrack.txt\" was saved as mytrack.velmora"
 
@@ -251,6 +256,6 @@ save_as mytrack.velmora Escape
 save_as mytrack Return
 unchanged "The dialog's Cancel"
 answer_question OK
-wait_for 20 saved || fail "\"OK\" did not replace mytrack.velmora within 20 s"
+wait_for "$patience" saved || fail "\"OK\" did not replace mytrack.velmora within $patience s"
 [[ "$(ls "$saves")" == mytrack.velmora ]] || fail "saving wrote: $(ls "$saves")"
 echo "an existing preset was replaced only on \"OK\""

@@ -4,7 +4,8 @@
 #     third-party libraries still configure and build;
 #  2. a library configured again (its options changed) leaves its installed
 #     headers as they were, so nothing of ours that includes them recompiles;
-#  3. on a built folder a second run would compile nothing.
+#  3. on a built folder a second run configures without asking the archive
+#     or printing anything, and would compile nothing.
 #   windows_build_again_test.sh SOURCE BUILD
 set -euo pipefail
 source=$1
@@ -43,8 +44,16 @@ changed=$(diff <(echo "$before") <(headers) || true)
 [[ -z $changed ]] || { echo "$changed"; echo "FAIL: configured again, the library touched its installed headers"; exit 1; }
 echo "ok    a library configured again leaves its installed headers as they were"
 
-# What a second `make windows` would do, without doing it.
-configure "$build" "$fresh/configure-built.log"
+# What a second `make windows` would do, without doing it. Its configure
+# fetches nothing: an apt-get that only notes its calls stands in for apt's.
+shim=$fresh/shim
+mkdir -p "$shim"
+printf '#!/bin/sh\necho "apt-get $*" >> "%s"\nexit 1\n' "$fresh/apt-get.log" > "$shim/apt-get"
+chmod +x "$shim/apt-get"
+PATH="$shim:$PATH" configure "$build" "$fresh/configure-built.log"
+[[ ! -s $fresh/apt-get.log ]] || { cat "$fresh/apt-get.log"; echo "FAIL: a configure that changes nothing asked the archive"; exit 1; }
+[[ ! -s $fresh/configure-built.log ]] || { cat "$fresh/configure-built.log"; echo "FAIL: a configure that changes nothing printed"; exit 1; }
+echo "ok    a configure that changes nothing fetches and prints nothing"
 work=$(cmake --build "$build" --target velmora_windows_archive -- -n 2>&1 \
     | grep -oE '"(Performing|Building|Linking|Generating) [^"]*"' || true)
 [[ -z $work ]] || { echo "$work"; echo "FAIL: a second make windows would build again"; exit 1; }

@@ -1,15 +1,85 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace velmora::test
 {
+
+namespace detail
+{
+// One watchdog thread for the whole process, started on first use and
+// looking at what is armed a few times a second. A thread of its own per
+// case would cost its start and its join, and on a busy machine the join
+// waits for the scheduler: milliseconds per case, most of the time of a
+// run of thousands of cases.
+class Watchdog
+{
+public:
+    // Never destroyed: its thread runs until the process ends.
+    static Watchdog& get()
+    {
+        static auto* const instance = new Watchdog();
+        return *instance;
+    }
+
+    std::uint64_t arm (std::chrono::seconds limit, const std::string& what)
+    {
+        const std::lock_guard lock (mutex);
+        armed.emplace (++lastId, Armed { Clock::now() + limit, what, (int) limit.count() });
+        return lastId;
+    }
+
+    void disarm (std::uint64_t id)
+    {
+        const std::lock_guard lock (mutex);
+        armed.erase (id);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Armed
+    {
+        Clock::time_point deadline;
+        std::string what;
+        int seconds;
+    };
+
+    Watchdog()
+    {
+        std::thread ([this] { watch(); }).detach();
+    }
+
+    void watch()
+    {
+        for (;;)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (250));
+            const std::lock_guard lock (mutex);
+            const auto now = Clock::now();
+            for (const auto& [id, entry] : armed)
+            {
+                if (now < entry.deadline)
+                    continue;
+                std::fprintf (stderr, "HANG: \"%s\" did not finish within %d s\n", entry.what.c_str(), entry.seconds);
+                std::fflush (stderr);
+                std::_Exit (1);
+            }
+        }
+    }
+
+    std::mutex mutex;
+    std::map<std::uint64_t, Armed> armed;
+    std::uint64_t lastId = 0;
+};
+} // namespace detail
 
 // Runs `work` on the calling thread (the message thread, where the editor's
 // code must run) while a watchdog waits at most `limit` for it. A case that
@@ -18,36 +88,13 @@ namespace velmora::test
 template <typename Work>
 void finishWithin (std::chrono::seconds limit, const std::string& what, Work&& work)
 {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-
-    std::thread watchdog ([&]
+    auto& watchdog = detail::Watchdog::get();
+    struct Disarm
     {
-        std::unique_lock lock (mutex);
-        if (finished.wait_for (lock, limit, [&] { return done; }))
-            return;
-        std::fprintf (stderr, "HANG: \"%s\" did not finish within %d s\n", what.c_str(), (int) limit.count());
-        std::fflush (stderr);
-        std::_Exit (1);
-    });
-
-    struct Release
-    {
-        std::mutex& mutex;
-        std::condition_variable& finished;
-        bool& done;
-        std::thread& watchdog;
-        ~Release()
-        {
-            {
-                const std::lock_guard lock (mutex);
-                done = true;
-            }
-            finished.notify_one();
-            watchdog.join();
-        }
-    } release { mutex, finished, done, watchdog };
+        detail::Watchdog& watchdog;
+        std::uint64_t id;
+        ~Disarm() { watchdog.disarm (id); }
+    } disarm { watchdog, watchdog.arm (limit, what) };
 
     work();
 }

@@ -6,6 +6,15 @@
 namespace velmora::test
 {
 
+// ThreadSanitizer looks for races between threads, and a mutation run hands
+// one thread input after input: there a tenth of a run's cases prove what all
+// of them do, which would take minutes under it.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kMutationRunShare = 10;
+#else
+constexpr int kMutationRunShare = 1;
+#endif
+
 // Mutators that know the shape of what they change, so that most results get
 // past the first check and reach the deeper ones: XML documents (tags,
 // attributes, declarations, nesting, repeated rows, encodings, instructions
