@@ -19,11 +19,7 @@ using namespace Steinberg::Vst;
 namespace
 {
 
-struct Layout
-{
-    const char* name;
-    SpeakerArrangement input, output;
-};
+using Layout = BusArrangements;
 
 const Layout layouts[] = {
     { "stereo", SpeakerArr::kStereo, SpeakerArr::kStereo },

@@ -3,7 +3,7 @@
 // a user relies on: the group's silence follows the solo parameters, a saved
 // state comes back byte for byte, reopening keeps the response and "Use
 // imported IR" (and is heard on stereo), what the host set stays, no NaN.
-#include "SdkHost.h"
+#include "SdkHostBlocks.h"
 #include "engine/ParameterTable.h"
 #include "support/Deadline.h"
 
@@ -60,11 +60,6 @@ std::optional<unsigned long> environmentNumber (const char* name)
     if (text == nullptr || *text == 0)
         return std::nullopt;
     return std::strtoul (text, nullptr, 10);
-}
-
-std::string builtModule()
-{
-    return VELMORA_VST3_BINARY;
 }
 
 //==============================================================================
@@ -248,13 +243,7 @@ std::string firstDifference (const std::vector<char>& expected, const std::vecto
 }
 
 //==============================================================================
-struct Arrangement
-{
-    const char* name;
-    SpeakerArrangement input, output;
-};
-
-const Arrangement kArrangements[] = {
+const BusArrangements kArrangements[] = {
     { "stereo", SpeakerArr::kStereo, SpeakerArr::kStereo },
     { "5.1", SpeakerArr::kStereo, SpeakerArr::k51 },
     { "7.1.4", SpeakerArr::kStereo, SpeakerArr::k71_4 },
@@ -262,14 +251,6 @@ const Arrangement kArrangements[] = {
     { "mono in, stereo", SpeakerArr::kMono, SpeakerArr::kStereo },
     { "mono in, 7.1.4", SpeakerArr::kMono, SpeakerArr::k71_4 },
 };
-
-int countSpeakers (SpeakerArrangement arrangement)
-{
-    int count = 0;
-    for (; arrangement != 0; arrangement &= arrangement - 1)
-        ++count;
-    return count;
-}
 
 struct Setup
 {
@@ -399,7 +380,7 @@ struct Track
 
     std::string name;
     std::unique_ptr<SdkHostedPlugin> plugin;
-    const Arrangement* arrangement = &kArrangements[0];
+    const BusArrangements* arrangement = &kArrangements[0];
     std::optional<Setup> setup;
     bool active = false, processing = false;
 

@@ -22,6 +22,13 @@ constexpr Steinberg::Vst::Speaker kSpeakerRw = (Steinberg::Vst::Speaker) 1 << 60
 // The 9.1.6 most hosts offer: L R C Lfe Ls Rs Sl Sr Tfl Tfr Trl Trr Tsl Tsr Lw Rw.
 constexpr Steinberg::Vst::SpeakerArrangement k91_6_Wide = Steinberg::Vst::SpeakerArr::k71_6 | kSpeakerLw | kSpeakerRw;
 
+// One input and one output arrangement, as a host sets them, with a name for messages.
+struct BusArrangements
+{
+    const char* name;
+    Steinberg::Vst::SpeakerArrangement input, output;
+};
+
 inline int countSpeakers (Steinberg::Vst::SpeakerArrangement arrangement)
 {
     int count = 0;
