@@ -637,10 +637,27 @@ TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
     const auto base = saved.loadFileAsString().toStdString();
     ASSERT_FALSE (base.empty());
 
+    // A save over an existing file asks first and, with no editor on screen,
+    // writes nothing: each save goes to a file that is not there.
+    const auto saveAnew = [] (EditorHarness& harness, const juce::File& to)
+    {
+        to.deleteFile();
+        savePreset (harness, to);
+        return to.loadFileAsString();
+    };
+
+    // The round trips go through one second instance with its editor, brought
+    // back between presets to what it saved when new (a new one per preset
+    // costs ten times the round trip), which is checked each time.
+    EditorHarness fresh;
+    const auto freshAsNew = folder.file ("fresh-as-new.velmora");
+    const auto freshNewText = saveAnew (fresh, freshAsNew);
+
     std::mt19937 random (20270322u);
     const auto file = folder.file ("mutated.velmora");
     const auto resaved = folder.file ("resaved.velmora");
     const auto resavedAgain = folder.file ("resaved-again.velmora");
+    const auto freshAgain = folder.file ("fresh-again.velmora");
     std::set<juce::String> roundTripped;
     int changed = 0;
     for (int i = 0; i < kPresetCases && ! ::testing::Test::HasFailure(); ++i)
@@ -661,13 +678,13 @@ TEST (TrackPresets, MutatedPresetsAreRefusedOrHeldToLimits)
         EXPECT_LE (h->stageTree.getNumChildren(), kMaxLayoutRows);
 
         // Many mutations leave the same preset behind: each one is checked once.
-        savePreset (h, resaved);
-        if (! roundTripped.insert (resaved.loadFileAsString()).second)
+        const auto resavedText = saveAnew (h, resaved);
+        if (! roundTripped.insert (resavedText).second)
             continue;
-        EditorHarness fresh;
         loadPreset (fresh, resaved);
-        savePreset (fresh, resavedAgain);
-        ASSERT_EQ (resavedAgain.loadFileAsString(), resaved.loadFileAsString());
+        ASSERT_EQ (saveAnew (fresh, resavedAgain), resavedText);
+        loadPreset (fresh, freshAsNew);
+        ASSERT_EQ (saveAnew (fresh, freshAgain), freshNewText) << "the second instance is not back to what it held new";
     }
     std::cout << "[ mutation ] " << kPresetCases << " presets, " << changed << " changed the instance, "
               << roundTripped.size() << " different presets saved\n";
