@@ -2,14 +2,17 @@
 # Drives the built plug-in in a real third-party host: Ardour 7, headless,
 # with its dummy audio backend. Usage: ardour_session_test.sh <Velmora.vst3>
 #
-# 1. A new session: noise into Velmora, "Room balance" 0.9, saved, exported.
+# 1. A new session: noise into Velmora, "Room balance" 0.9, saved, rendered.
 # 2. The saved session is patched as if the user had loaded an impulse
 #    response and switched "Use imported IR" on.
-# 3. Reopened: the parameters come back and a second export carries the
-#    response.
+# 3. Reopened: the parameters come back and a second rendering, started at
+#    once, carries the response.
 # 4. Ardour's GUI, under a window manager on a private X display, reopens the
 #    session with Velmora's editor open; the source is renamed by typing into
 #    the editor, and the saved session holds the new name.
+#
+# Renderings are Ardour's track bounce (render_track.lua), not its session
+# export, which crashes Ardour 7.3 itself now and then.
 set -euo pipefail
 
 bundle=$(realpath "$1")
@@ -42,13 +45,13 @@ scan() {
 }
 step "the plug-in scan" scan || fail "the plug-in scan failed"
 
-export VELMORA_SESSION_DIR="$work/session" VELMORA_EXPORT_DIR="$work/export" VELMORA_SCRIPT_DIR="$here"
+export VELMORA_SESSION_DIR="$work/session" VELMORA_RENDER_DIR="$work/render" VELMORA_SCRIPT_DIR="$here"
 
 # Passes Ardour's exit status on (124: it ran out of time).
 ardour_lua() {
     local status=0
     timeout 180 ardour7-lua "$1" >"$work/lua.log" 2>&1 || status=$?
-    grep -v -E "encoder is not available|Falling back" "$work/lua.log" || true
+    grep -v -E "encoder is not available|Falling back|Butler drops pool trash" "$work/lua.log" || true
     ((status == 0)) || echo "ardour7-lua $(basename "$1") exited with status $status"
     return "$status"
 }
@@ -57,7 +60,7 @@ ardour_lua() {
 # lag (see add_impulse_response.py), each normalised by the signal's energy.
 echo_lag=12000
 measure() {
-    sox "$1" -t dat - remix 1 | awk -v lag=$echo_lag '
+    sox -V1 "$1" -t dat - remix 1 | awk -v lag=$echo_lag '
         /^;/ { next }
         { x[n++] = $2 }
         END {
@@ -73,49 +76,49 @@ measure() {
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 run_create() {
-    rm -rf "$VELMORA_SESSION_DIR" "$VELMORA_EXPORT_DIR"
-    mkdir -p "$VELMORA_EXPORT_DIR"
+    rm -rf "$VELMORA_SESSION_DIR" "$VELMORA_RENDER_DIR"
+    mkdir -p "$VELMORA_RENDER_DIR"
     ardour_lua "$here/create_session.lua" || return
-    [[ -f "$VELMORA_EXPORT_DIR/render.wav" && -f "$VELMORA_SESSION_DIR/velmora.ardour" ]]
+    [[ -f "$VELMORA_RENDER_DIR/render.wav" && -f "$VELMORA_SESSION_DIR/velmora.ardour" ]]
 }
 
-step "session creation" run_create || fail "no session or export"
+step "session creation" run_create || fail "no session or rendering"
 
 # The rendered room, not silence and not the dry input. The input is white
 # noise, whose neighbouring samples are unrelated; the room (air absorption,
 # damped reverberation, fractional delays) makes them strongly alike. Samples
 # a quarter of a second apart stay unrelated in the room.
-read -r level similarity echo_room < <(measure "$VELMORA_EXPORT_DIR/render.wav")
-echo "export: RMS $level, neighbour similarity $similarity (white noise: about 0, within 0.01), at ${echo_lag} samples $echo_room"
-above "$level" 0.001 || fail "exported audio is silent"
-above "$similarity" 0.15 || fail "exported audio looks like the dry input"
+read -r level similarity echo_room < <(measure "$VELMORA_RENDER_DIR/render.wav")
+echo "rendering: RMS $level, neighbour similarity $similarity (white noise: about 0, within 0.01), at ${echo_lag} samples $echo_room"
+above "$level" 0.001 || fail "rendered audio is silent"
+above "$similarity" 0.15 || fail "rendered audio looks like the dry input"
 above 0.1 "$echo_room" || fail "the room alone repeats the sound ${echo_lag} samples later"
 
 python3 "$here/add_impulse_response.py" "$VELMORA_SESSION_DIR/velmora.ardour" "$work/response.wav" \
     || fail "could not patch the saved session"
 cp -r "$VELMORA_SESSION_DIR" "$work/saved-session"
 
-export VELMORA_REOPEN_EXPORT=reopened
+export VELMORA_REOPEN_RENDER=reopened
 run_reopen() {
-    rm -f "$VELMORA_EXPORT_DIR/reopened.wav"
+    rm -f "$VELMORA_RENDER_DIR/reopened.wav"
     local status=0
     reopen_log=$(ardour_lua "$here/reopen_session.lua") || status=$?
     echo "$reopen_log"
     ((status == 0)) || return "$status"
-    [[ -f "$VELMORA_EXPORT_DIR/reopened.wav" ]]
+    [[ -f "$VELMORA_RENDER_DIR/reopened.wav" ]]
 }
-step "reopening" run_reopen || fail "reopened session did not export"
+step "reopening" run_reopen || fail "reopened session did not render"
 
 read -r _ balance _ use_ir _ < <(grep '^restored' <<< "$reopen_log") || fail "no restored parameters"
-read -r level similarity echo_ir < <(measure "$VELMORA_EXPORT_DIR/reopened.wav")
-echo "reopened export: RMS $level, at ${echo_lag} samples $echo_ir (room alone: $echo_room)"
+read -r level similarity echo_ir < <(measure "$VELMORA_RENDER_DIR/reopened.wav")
+echo "reopened rendering: RMS $level, at ${echo_lag} samples $echo_ir (room alone: $echo_room)"
 awk -v v="$balance" 'BEGIN { exit !(v > 0.899 && v < 0.901) }' || fail "\"Room balance\" came back as $balance"
 awk -v v="$use_ir" 'BEGIN { exit !(v == 1) }' || fail "\"Use imported IR\" came back as $use_ir"
-above "$level" 0.001 || fail "reopened export is silent"
+above "$level" 0.001 || fail "reopened rendering is silent"
 # The response repeats the direct sound 0.25 s later: with "Room balance" 0.9
-# the export is direct + 0.9 x repeat, 0.9 / (1 + 0.81) = 0.5 alike at that
-# lag, and the lag spans 7/8 of the export: about 0.44 in all.
-above "$echo_ir" 0.25 || fail "reopened export does not carry the imported response"
+# the rendering is direct + 0.9 x repeat, 0.9 / (1 + 0.81) = 0.5 alike at
+# that lag, and the lag spans 7/8 of it: about 0.44 in all.
+above "$echo_ir" 0.25 || fail "reopened rendering does not carry the imported response"
 
 # Ardour's GUI: the dummy backend shown and started without asking, no
 # first-run wizard.

@@ -1,9 +1,9 @@
 -- Builds a session: a stereo track fed by Ardour's noise generator into
--- Velmora, one parameter changed, saved, then a short export.
-dofile (os.getenv ("VELMORA_SCRIPT_DIR") .. "/export_and_quit.lua")
+-- Velmora, one parameter changed, saved, then rendered.
+dofile (os.getenv ("VELMORA_SCRIPT_DIR") .. "/render_track.lua")
 
 local dir = os.getenv ("VELMORA_SESSION_DIR")
-local out = os.getenv ("VELMORA_EXPORT_DIR")
+local out = os.getenv ("VELMORA_RENDER_DIR")
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 local s = create_session (dir, "velmora", 48000)
@@ -28,4 +28,4 @@ assert (ARDOUR.LuaAPI.set_processor_param (velmora, 3, 0.9))
 
 s:save_state ("", false, false, false, false, false)
 
-export_and_quit (s, "render", out)
+render_track (s, "render", out)
