@@ -116,6 +116,23 @@ bool isForbiddenInFileName (juce::juce_wchar c)
     return c < 0x20 || c == 0x7f || juce::String ("/\\:*?\"<>|").containsChar (c);
 }
 
+// The length of the device name Windows keeps (CON, PRN, AUX, NUL, COM0-9,
+// LPT0-9, the superscripts counting as digits) that a file name holds alone or
+// before an extension, spaces after it allowed ("aux", "NUL.txt", "Aux. Perc");
+// else 0. Windows opens the device for such a name, never a file.
+int windowsDeviceNameLength (const juce::String& fileName)
+{
+    const auto stem = fileName.upToFirstOccurrenceOf (".", false, false).trimCharactersAtEnd (" ");
+    for (const auto* device : { "CON", "PRN", "AUX", "NUL" })
+        if (stem.equalsIgnoreCase (device))
+            return stem.length();
+
+    if (stem.length() != 4 || ! (stem.startsWithIgnoreCase ("COM") || stem.startsWithIgnoreCase ("LPT")))
+        return 0;
+    const auto digit = stem.getLastCharacter();
+    return (digit >= '0' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3 ? 4 : 0;
+}
+
 // The longest file name the file systems we save to take is 255 bytes
 // (UTF-8 on Linux; UTF-16 units on Windows, never more than UTF-8's bytes).
 constexpr size_t kMaxFileNameBytes = 255;
@@ -141,6 +158,11 @@ juce::String VelmoraEditor::presetFileNameFor (const juce::String& rowName)
     const auto extension = juce::String (".") + kPresetExtension;
     if (typedExtensionOf (name).equalsIgnoreCase (kPresetExtension))
         name = name.dropLastCharacters (extension.length());
+
+    // Presets travel between systems: a name Windows keeps for a device gets
+    // a "-" after it, on every system, so that the file can be copied there.
+    if (const auto device = windowsDeviceNameLength (name); device > 0)
+        name = name.substring (0, device) + "-" + name.substring (device);
 
     // A name too long for a file keeps as many whole characters as fit.
     while (name.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() > kMaxFileNameBytes)

@@ -134,6 +134,20 @@ std::optional<int> statedWholeNumber (const char* utf8)
     return (int) whole;
 }
 
+// A colour as the product writes it: hexadecimal ARGB digits, spaces around
+// them allowed. Any other text ("", "zzz", "red") states none, where the
+// framework's reading skips what is not a digit and makes it another colour
+// (transparent black for a text without one); so does one beyond 32 bits,
+// which that reading cuts to its last eight digits.
+std::optional<juce::uint32> statedColour (const char* utf8)
+{
+    const auto text = juce::String::fromUTF8 (utf8).trim();
+    if (text.isEmpty() || ! text.containsOnly ("0123456789abcdefABCDEF")
+        || text.trimCharactersAtStart ("0").length() > 8)
+        return std::nullopt;
+    return (juce::uint32) text.getHexValue32();
+}
+
 // A switch is a number (on unless its whole part is 0) or one of the words
 // the framework reads as one; any other text states neither.
 std::optional<bool> statedSwitch (const char* utf8)
@@ -156,7 +170,10 @@ std::optional<juce::var> valueInForm (const PropertyRule& rule, const char* utf8
     switch (rule.form)
     {
         case Form::text:   return juce::var (storableText (juce::String::fromUTF8 (utf8), rule.maxCharacters));
-        case Form::colour: return juce::var (juce::Colour::fromString (juce::String::fromUTF8 (utf8)).toString());
+        case Form::colour:
+            if (const auto colour = statedColour (utf8))
+                return juce::var (juce::Colour (*colour).toString());
+            return std::nullopt;
         case Form::flag:
             if (const auto on = statedSwitch (utf8))
                 return juce::var (*on);

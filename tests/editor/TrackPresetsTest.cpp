@@ -154,7 +154,9 @@ TEST (TrackPresets, SavedFileIsPlainXmlWithTheVelmoraExtension)
 // A row's name is never cut: the suggested file is the whole name with the
 // preset extension, and a typed name loses only an extension a user types out
 // of habit (a file type's), never text after a dot that belongs to the name.
-// A character no file name can hold becomes "-" in the suggestion.
+// A character no file name can hold becomes "-" in the suggestion, and a "-"
+// follows a name Windows keeps for a device, so that a preset saved anywhere
+// can be copied to Windows.
 TEST (TrackPresets, PresetFileNamesKeepTheWholeName)
 {
     struct Case
@@ -179,6 +181,21 @@ TEST (TrackPresets, PresetFileNamesKeepTheWholeName)
         { "mytrack.velmora", "mytrack.velmora",         "mytrack.velmora" },
         { ".txt",            ".txt.velmora",            ".txt.velmora" },
         { "",                "",                        nullptr },
+        // Windows' device names, alone or before an extension, name no file there.
+        { "Aux",             "Aux-.velmora",            nullptr },
+        { "con",             "con-.velmora",            nullptr },
+        { "PRN",             "PRN-.velmora",            nullptr },
+        { "NUL.txt",         "NUL-.txt.velmora",        nullptr },
+        { "aux.velmora",     "aux-.velmora",            nullptr },
+        { "Aux. Perc",       "Aux-. Perc.velmora",      nullptr },
+        { "Aux .2",          "Aux- .2.velmora",         nullptr },
+        { "COM1",            "COM1-.velmora",           nullptr },
+        { "lpt0",            "lpt0-.velmora",           nullptr },
+        { "Aux 1",           "Aux 1.velmora",           "Aux 1.velmora" },
+        { "Auxiliary",       "Auxiliary.velmora",       "Auxiliary.velmora" },
+        { "Con brio",        "Con brio.velmora",        "Con brio.velmora" },
+        { "COM10",           "COM10.velmora",           "COM10.velmora" },
+        { "LPT",             "LPT.velmora",             "LPT.velmora" },
     };
 
     TemporaryFolder folder;
@@ -192,6 +209,9 @@ TEST (TrackPresets, PresetFileNamesKeepTheWholeName)
         if (c.written != nullptr)
             EXPECT_EQ (VelmoraEditor::presetFileFor (folder.file (c.name)).getFileName(), juce::String (c.written));
     }
+
+    // Windows reads the superscript digits as digits in its device names too.
+    EXPECT_EQ (VelmoraEditor::presetFileNameFor (juce::String::fromUTF8 ("COM\xc2\xb9")), juce::String::fromUTF8 ("COM\xc2\xb9-.velmora"));
 
     // A name longer than a file name can be keeps the extension and whole characters.
     const auto longName = VelmoraEditor::presetFileNameFor (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 200));

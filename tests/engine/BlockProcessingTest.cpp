@@ -267,7 +267,8 @@ TEST (BlockProcessing, SoloSilencesOnlyTheOthersOfItsGroup)
 // (group 5) plays; then the host stops processing A or deactivates it, and
 // A's solo goes off by the host (a parameter flush, which in VST3 is a block
 // of no samples), by another instance's editor through the registry, or A
-// moves to group 5: each step is heard from the others' next block.
+// moves to group 5, by the host or with its whole group from an editor: each
+// step is heard from the others' next block.
 TEST (BlockProcessing, SilenceFollowsTheSoloParametersWhetherOrNotTheSoloistProcesses)
 {
     struct Step { const char* what; std::function<void (VelmoraProcessor& a)> action; bool bPlays; bool cPlays; };
@@ -287,6 +288,13 @@ TEST (BlockProcessing, SilenceFollowsTheSoloParametersWhetherOrNotTheSoloistProc
         InstanceRegistry::get().setParameter (a.getInstanceId().toStdString(), param::solo, 0.0f, false);
     };
     const auto moveToGroup5 = [&] (VelmoraProcessor& a) { hostSets (a, param::group, 5.0f); };
+    // B's row moved in an editor with its scene group, as scene-wide controls are.
+    const auto groupMovedByEditor = [] (VelmoraProcessor& a)
+    {
+        for (const auto& info : InstanceRegistry::get().snapshotGroup (3))
+            if (info.id != a.getInstanceId().toStdString())
+                InstanceRegistry::get().setParameter (info.id, param::group, 5.0f, true);
+    };
     const auto nothing = [] (VelmoraProcessor&) {};
 
     const std::vector<Step> cases[] {
@@ -296,6 +304,8 @@ TEST (BlockProcessing, SilenceFollowsTheSoloParametersWhetherOrNotTheSoloistProc
           { "prepared again", prepare, true, true } },
         { { "not processed", nothing, false, true }, { "solo off by another editor", unsoloByEditor, true, true } },
         { { "not processed", nothing, false, true }, { "moved to group 5 by the host", moveToGroup5, true, false } },
+        { { "not processed", nothing, false, true }, { "moved to group 5 with B by another editor", groupMovedByEditor, false, false },
+          { "deactivated", deactivate, true, true } },
     };
 
     // Playing again is heard in the second half of the very next block.

@@ -99,8 +99,9 @@ void expectSavedStateComesBack (VelmoraProcessor& processor)
 // A property the product writes is taken in the form the product writes it,
 // whatever the text: a switch is on or off, a number a number, a whole number
 // an int, a colour eight digits, a text no longer than the product makes it.
-// A text that states no value of its form ("", "abc") or a whole number beyond
-// an int (which reading it as an int wraps to another number) is left out, so
+// A text that states no value of its form ("", "abc", a colour with no digit)
+// or a number beyond its form (a whole number beyond an int, which reading it
+// as an int wraps to another number; a colour beyond 32 bits) is left out, so
 // that its reader takes its default, and nothing blank or wrapped is saved back.
 TEST (HostileStates, PropertiesAreHeldToTheFormsTheProductWrites)
 {
@@ -135,7 +136,18 @@ TEST (HostileStates, PropertiesAreHeldToTheFormsTheProductWrites)
         { On::root,   "cameraElevation",   "1e400",        missing },
         { On::root,   "cameraElevation",   "-2.5e-1",      "-0.25" },
         { On::root,   "trackColour",       "FFD6BC86",     "ffd6bc86" },
-        { On::root,   "hostTrackColour",   digits,         some },
+        { On::root,   "trackColour",       " ff123456 ",   "ff123456" },
+        { On::root,   "trackColour",       "0",            "0" }, // transparent black, as the product writes it
+        { On::root,   "trackColour",       "zzz",          "ffd6bc86" }, // the default, not transparent black
+        { On::root,   "trackColour",       "",             "ffd6bc86" },
+        { On::root,   "trackColour",       "ff12 3456",    "ffd6bc86" },
+        { On::root,   "trackColour",       "1ff123456",    "ffd6bc86" }, // beyond 32 bits, which reading cuts to ff123456
+        { On::root,   "trackColour",       "00ff123456",   "ff123456" },
+        { On::root,   "hostTrackColour",   digits,         missing },
+        { On::root,   "hostTrackColour",   "zzz",          missing },
+        { On::row,    "colour",            "zzz",          missing },
+        { On::row,    "colour",            "red",          missing }, // not the colour "ed"
+        { On::row,    "colour",            "ff336699",     "ff336699" },
         { On::root,   "hostTrackName",     longName,       some },
         { On::layout, "selected",          "4294967298",   missing },
         { On::layout, "selected",          "x",            missing },

@@ -2,8 +2,10 @@
 // two to four instances of one scene group, checked after every step for what
 // a user relies on: the group's silence follows the solo parameters, a saved
 // state comes back byte for byte, reopening keeps the response and "Use
-// imported IR" (and is heard on stereo), what the host set stays, no NaN.
+// imported IR" (and is heard on stereo), an export plays what the state names,
+// what the host set stays, no NaN.
 #include "SdkHostBlocks.h"
+#include "SdkHostStates.h"
 #include "engine/ParameterTable.h"
 #include "support/Deadline.h"
 
@@ -63,11 +65,7 @@ std::optional<unsigned long> environmentNumber (const char* name)
 }
 
 //==============================================================================
-// Responses a state can name. Each is a click on one side and silence on the
-// other: the convolution gives the silent side nothing, which tells the
-// response heard from the room, from silence and from the other response.
-enum class Side { left, right };
-
+// Responses a state can name, each a click on one side (see writeClickResponse).
 struct ResponseFile
 {
     const char* fileName;
@@ -81,35 +79,6 @@ const ResponseFile kResponseFiles[] = {
     { "left-44k.wav", 44100.0, Side::left },
 };
 
-void writeLittleEndian (std::ofstream& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.put ((char) ((value >> (8 * i)) & 0xff));
-}
-
-// A 16-bit stereo WAV file of 100 ms.
-void writeResponse (const std::filesystem::path& file, const ResponseFile& response)
-{
-    const auto length = (std::uint32_t) (response.rate / 10);
-    const std::uint32_t dataBytes = length * 2 * 2;
-    std::ofstream out (file, std::ios::binary);
-    out.write ("RIFF", 4);
-    writeLittleEndian (out, 36 + dataBytes, 4);
-    out.write ("WAVEfmt ", 8);
-    writeLittleEndian (out, 16, 4);
-    writeLittleEndian (out, 1, 2); // PCM
-    writeLittleEndian (out, 2, 2);
-    writeLittleEndian (out, (std::uint32_t) response.rate, 4);
-    writeLittleEndian (out, (std::uint32_t) response.rate * 4, 4);
-    writeLittleEndian (out, 4, 2);
-    writeLittleEndian (out, 16, 2);
-    out.write ("data", 4);
-    writeLittleEndian (out, dataBytes, 4);
-    for (std::uint32_t i = 0; i < length; ++i)
-        for (const auto side : { Side::left, Side::right })
-            writeLittleEndian (out, i == 0 && side == response.side ? 32767u : 0u, 2);
-}
-
 // The response files of the run and a path that names no file, in a folder
 // deleted with the object.
 struct Responses
@@ -121,7 +90,7 @@ struct Responses
         std::filesystem::create_directories (folder);
         for (const auto& response : kResponseFiles)
         {
-            writeResponse (folder / response.fileName, response);
+            writeClickResponse (folder / response.fileName, response.side, response.rate);
             paths.push_back ((folder / response.fileName).string());
         }
         missing = (folder / "gone.wav").string();
@@ -148,81 +117,6 @@ struct Responses
 };
 
 //==============================================================================
-// The plug-in's part of a stored state: "VC2!", the length of its XML, the
-// XML, a zero byte, then the wrapper's own data.
-std::string stateXml (const std::vector<char>& blob)
-{
-    if (blob.size() <= 8 || std::string (blob.begin(), blob.begin() + 4) != "VC2!")
-        return {};
-    std::uint32_t length = 0;
-    for (int i = 0; i < 4; ++i)
-        length |= (std::uint32_t) (std::uint8_t) blob[(size_t) (4 + i)] << (8 * i);
-    return std::string (blob.begin() + 8, blob.begin() + 8 + (std::ptrdiff_t) std::min<size_t> (length, blob.size() - 8));
-}
-
-std::vector<char> withStateXml (const std::vector<char>& blob, const std::string& xml)
-{
-    const auto tail = std::min (blob.size(), 8 + stateXml (blob).size() + 1);
-    std::vector<char> result (blob.begin(), blob.begin() + 4);
-    for (int i = 0; i < 4; ++i)
-        result.push_back ((char) ((xml.size() >> (8 * i)) & 0xff));
-    result.insert (result.end(), xml.begin(), xml.end());
-    result.push_back (0);
-    result.insert (result.end(), blob.begin() + (std::ptrdiff_t) tail, blob.end());
-    return result;
-}
-
-// Where the text of a parameter's value starts, or npos.
-size_t paramValueAt (const std::string& xml, const char* id)
-{
-    const auto key = std::string ("<PARAM id=\"") + id + "\" value=\"";
-    const auto at = xml.find (key);
-    return at == std::string::npos ? at : at + key.size();
-}
-
-double paramValue (const std::string& xml, const char* id)
-{
-    const auto at = paramValueAt (xml, id);
-    return at == std::string::npos ? std::nan ("") : std::strtod (xml.c_str() + at, nullptr);
-}
-
-std::string withParamValue (std::string xml, const char* id, const char* value)
-{
-    const auto at = paramValueAt (xml, id);
-    if (at != std::string::npos)
-        xml.replace (at, xml.find ('"', at) - at, value);
-    return xml;
-}
-
-// An attribute of the root element: its value's place and length, or npos.
-std::pair<size_t, size_t> rootAttributeAt (const std::string& xml, const std::string& name)
-{
-    const auto root = xml.find ("<VelmoraState");
-    const auto end = root == std::string::npos ? root : xml.find ('>', root);
-    const auto at = root == std::string::npos ? root : xml.find (" " + name + "=\"", root);
-    if (at == std::string::npos || at > end)
-        return { std::string::npos, 0 };
-    const auto start = at + name.size() + 3;
-    return { start, xml.find ('"', start) - start };
-}
-
-std::string rootAttribute (const std::string& xml, const std::string& name)
-{
-    const auto [at, length] = rootAttributeAt (xml, name);
-    return at == std::string::npos ? std::string() : xml.substr (at, length);
-}
-
-// The path of the state's response, or none.
-std::string withImpulsePath (std::string xml, const std::string& path)
-{
-    const std::string name = "impulsePath";
-    if (const auto [at, length] = rootAttributeAt (xml, name); at != std::string::npos)
-        xml.erase (at - name.size() - 3, length + name.size() + 4);
-    if (! path.empty())
-        xml.insert (xml.find ("<VelmoraState") + 13, " " + name + "=\"" + path + "\"");
-    return xml;
-}
-
 // The first place two states differ, with some of the text around it.
 std::string firstDifference (const std::vector<char>& expected, const std::vector<char>& actual)
 {
@@ -365,6 +259,35 @@ std::string levelText (double level)
 }
 
 //==============================================================================
+// The room's mix off, so that only a response is heard when it plays (the
+// room, when none plays, on both sides).
+const std::pair<int, float> kListeningMix[] = { { param::wet, 1.0f }, { param::globalWet, 0.0f }, { param::mode, 0.0f },
+                                                { param::invertWet, 0.0f }, { param::predelay, 0.0f },
+                                                { param::wetLow, 0.0f }, { param::wetHigh, 0.0f } };
+
+// Whether a stereo render with the listening mix plays the response `path`
+// names (with "Use imported IR" on and the file there), else the room; what
+// it heard instead, or nothing.
+std::string heardInstead (const Responses& responses, const Levels& levels, const std::string& path, bool useIR)
+{
+    const auto side = responses.sideOf (path);
+    const auto left = levels.rms[0], right = levels.rms[1];
+    const auto heard = "left " + levelText (left) + ", right " + levelText (right);
+    if (useIR && side.has_value())
+    {
+        const auto playing = *side == Side::left ? left : right;
+        const auto silent = *side == Side::left ? right : left;
+        if (! (playing > kAudibleAbove && silent < kResponseSideShare * playing))
+            return "the response " + std::filesystem::path (path).filename().string() + " is not what is heard (" + heard + ")";
+    }
+    else if (! (left > kAudibleAbove && right > kAudibleAbove))
+    {
+        return "the room should play on both sides (" + heard + ")";
+    }
+    return {};
+}
+
+//==============================================================================
 // One instance as the host drives it, and what it should hold from what the
 // host gave it.
 struct Track
@@ -410,6 +333,7 @@ struct StepResult
     std::vector<SavedState> saved;
     Track* rendered = nullptr;   // a track given audio, with its levels
     Levels renderedLevels;
+    bool listened = false;       // rendered offline on stereo with the listening mix
 };
 
 // The instances of one sequence, the host's view of them and the states it saved.
@@ -619,15 +543,84 @@ void processTrack (Scene& scene, Track* track, StepResult& step)
     r.measuredFrom = r.seconds - 0.005;
     r.blockSizes = scene.chance (0.5) ? &scene.random : nullptr;
 
+    // An export (offline, on stereo) listens to what plays: the mix is not
+    // among what the checks model, so it may change.
+    step.listened = r.mode == kOffline && track->arrangement->output == SpeakerArr::kStereo;
+    auto changes = changesOf (scene, edits);
+    if (step.listened)
+        for (const auto& [index, value] : kListeningMix)
+            changes.emplace_back (scene.id (index), normalised (index, value));
+
     step.description = track->name + " process " + std::to_string ((int) std::lround (r.seconds * 1000)) + " ms"
+                     + (step.listened ? " offline on stereo, room's mix off" : "")
                      + (r.blockSizes != nullptr ? " in blocks of varying size" : "")
                      + (edits.empty() ? "" : ", first block with " + describe (edits));
     apply (*track, edits);
-    step.renderedLevels = render (*track->plugin, r, changesOf (scene, edits));
+    step.renderedLevels = render (*track->plugin, r, changes);
     step.rendered = track;
     scene.noteLevels (step.renderedLevels, step.description);
     if (! step.renderedLevels.accepted)
         step.problem = "process refused a block";
+}
+
+// Stops and deactivates the track as far as it is started, for a change only
+// an inactive track may take; the host's calls, for the step's description.
+std::string stopForChange (Track& track)
+{
+    std::string calls;
+    if (track.processing)
+    {
+        track.plugin->setProcessing (false);
+        track.processing = false;
+        calls += "setProcessing off, ";
+    }
+    if (track.active)
+    {
+        track.plugin->setActive (false);
+        track.active = false;
+        calls += "setActive off, ";
+    }
+    return calls;
+}
+
+// Activates and starts the track again; false when the plug-in refused.
+bool restart (Track& track)
+{
+    track.active = track.processing = true;
+    if (! succeeded (track.plugin->setActive (true)))
+        return false;
+    track.plugin->setProcessing (true);
+    return true;
+}
+
+// A host's export: the track stopped and set up offline, at its rate or
+// another, then rendered at once; it stays offline until set up again.
+void exportTrack (Scene& scene, Track* track, StepResult& step)
+{
+    auto calls = stopForChange (*track);
+    const Setup setup { kOffline, scene.chance (0.5) ? track->setup->rate : kRates[scene.draw ((int) std::size (kRates))],
+                        track->setup->maxBlock };
+    track->setup = setup;
+    calls += "setupProcessing " + setup.text() + ", setActive on, setProcessing on";
+    if (! succeeded (track->plugin->setupProcessing (setup.mode, setup.rate, setup.maxBlock)) || ! restart (*track))
+        step.problem = "the export did not start";
+
+    processTrack (scene, track, step);
+    step.description = track->name + " export (" + calls + "): " + step.description;
+}
+
+// A layout change while the track plays: stopped, deactivated, the new bus
+// arrangements, then active and processing again.
+void relayoutTrack (Scene& scene, Track* track, StepResult& step)
+{
+    auto calls = stopForChange (*track);
+    StepResult arranged;
+    arrangeTrack (scene, track, arranged);
+    step.description = track->name + " layout change while playing: " + calls + arranged.description
+                     + ", setActive on, setProcessing on";
+    step.problem = arranged.problem;
+    if (! restart (*track))
+        step.problem = "refused to start again";
 }
 
 void flushTrack (Scene& scene, Track* track, StepResult& step)
@@ -731,6 +724,17 @@ void restoreSeveral (Scene& scene, Track* track, StepResult& step)
     }
 }
 
+// A host's undo of a preset load: another state comes (the preset), then the
+// one the track had before it, before the track is given audio again.
+void undoRestore (Scene& scene, Track* track, StepResult& step)
+{
+    const auto before = track->plugin->state();
+    const auto [blob, what] = drawState (scene, *track);
+    step.description = track->name + " restore " + what + ", then undo: its state before restored";
+    restore (scene, *track, blob, step);
+    restore (scene, *track, before, step);
+}
+
 // The host reports its track's name and colour; the framework may apply it
 // on its own message thread, so the step waits until the state shows it.
 void reportTrack (Scene& scene, Track* track, StepResult& step)
@@ -771,11 +775,14 @@ const StepKind kStepKinds[] = {
     { "start", 3, true, [] (const Scene&, const Track* t) { return t->active && ! t->processing; }, startProcessing },
     { "stop", 1, true, [] (const Scene&, const Track* t) { return t->processing; }, stopProcessing },
     { "process", 4, true, [] (const Scene&, const Track* t) { return t->processing; }, processTrack },
+    { "export", 2, true, [] (const Scene&, const Track* t) { return t->setup.has_value(); }, exportTrack },
+    { "relayout", 1, true, [] (const Scene&, const Track* t) { return t->processing; }, relayoutTrack },
     { "flush", 2, true, [] (const Scene&, const Track* t) { return t->setup.has_value() && ! t->processing; }, flushTrack },
     { "edit", 2, true, [] (const Scene&, const Track*) { return true; }, editOnController },
     { "save", 1, true, [] (const Scene&, const Track*) { return true; }, saveTrack },
     { "restore", 3, true, [] (const Scene&, const Track*) { return true; }, restoreTrack },
     { "restore several", 1, true, [] (const Scene&, const Track* t) { return ! t->processing; }, restoreSeveral },
+    { "undo a restore", 1, true, [] (const Scene&, const Track*) { return true; }, undoRestore },
     { "report", 1, true, [] (const Scene&, const Track*) { return true; }, reportTrack },
 };
 
@@ -906,14 +913,13 @@ std::string checkReopening (Scene& scene, const StepResult& step)
             && probe->setArrangements (arrangement.input, SpeakerArr::kStereo) != Steinberg::kResultTrue)
             return where + ": stereo was refused";
 
-        // The room's mix off, so that only the response is heard when it plays;
-        // out of the track's group, unmuted and unsoloed, so that nothing else decides.
-        const std::pair<int, float> listening[] = { { param::wet, 1.0f }, { param::globalWet, 0.0f }, { param::mode, 0.0f },
-                                                    { param::invertWet, 0.0f }, { param::predelay, 0.0f },
-                                                    { param::wetLow, 0.0f }, { param::wetHigh, 0.0f }, { param::mute, 0.0f },
-                                                    { param::solo, 0.0f }, { param::bypass, 0.0f }, { param::group, kProbeGroup } };
+        // The listening mix; out of the track's group, unmuted and unsoloed, so
+        // that nothing else decides.
         std::vector<SdkHostedPlugin::ParameterChange> changes;
-        for (const auto& [index, value] : listening)
+        for (const auto& [index, value] : kListeningMix)
+            changes.emplace_back (scene.id (index), normalised (index, value));
+        for (const auto& [index, value] : { std::pair<int, float> { param::mute, 0.0f }, { param::solo, 0.0f },
+                                            { param::bypass, 0.0f }, { param::group, kProbeGroup } })
             changes.emplace_back (scene.id (index), normalised (index, value));
 
         Render r;
@@ -932,25 +938,24 @@ std::string checkReopening (Scene& scene, const StepResult& step)
         scene.noteLevels (levels, where);
 
         const auto xml = stateXml (saved.blob);
-        const auto path = rootAttribute (xml, "impulsePath");
-        const auto side = scene.responses.sideOf (path);
-        const bool useIR = paramValue (xml, "useIR") > 0.5;
-        const auto left = levels.rms[0], right = levels.rms[1];
-        const auto heard = "left " + levelText (left) + ", right " + levelText (right);
-        const auto rendered = where + ", then stereo, offline " + std::to_string ((int) r.rate) + " Hz: ";
-        if (useIR && side.has_value())
-        {
-            const auto playing = *side == Side::left ? left : right;
-            const auto silent = *side == Side::left ? right : left;
-            if (! (playing > kAudibleAbove && silent < kResponseSideShare * playing))
-                return rendered + "the response " + std::filesystem::path (path).filename().string()
-                     + " is not what is heard (" + heard + ")";
-        }
-        else if (! (left > kAudibleAbove && right > kAudibleAbove))
-        {
-            return rendered + "the room should play on both sides (" + heard + ")";
-        }
+        if (auto instead = heardInstead (scene.responses, levels, rootAttribute (xml, "impulsePath"), paramValue (xml, "useIR") > 0.5);
+            ! instead.empty())
+            return where + ", then stereo, offline " + std::to_string ((int) r.rate) + " Hz: " + instead;
     }
+    return {};
+}
+
+// An export plays what the track's state names from its start: the response
+// (with "Use imported IR" on and the file there), else the room; whatever
+// came before (restores, rate and layout changes, suspension).
+std::string checkExportPlaysTheState (Scene& scene, const StepResult& step)
+{
+    const auto* track = step.rendered;
+    if (track == nullptr || ! step.listened || track->mute > 0.5f || track->bypass > 0.5f
+        || (track->solo < 0.5f && silencedBySolo (scene, track, track->group)))
+        return {};
+    if (auto instead = heardInstead (scene.responses, step.renderedLevels, track->impulsePath, track->useIR > 0.5f); ! instead.empty())
+        return track->name + ": " + instead;
     return {};
 }
 
@@ -999,6 +1004,7 @@ const Checker kCheckers[] = {
     { "the group's silence follows the solo parameters", checkSilence },
     { "a saved state comes back byte for byte", checkStateComesBack },
     { "reopening keeps the response and \"Use imported IR\", heard on stereo", checkReopening },
+    { "an export plays what the state names", checkExportPlaysTheState },
     { "what the host set stays", checkWhatTheHostSetStays },
     { "no NaN or infinity in any output", checkFinite },
 };
