@@ -1,5 +1,6 @@
 #include "HostReports.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -15,7 +16,10 @@ struct Report
     float value;
 };
 
-void tell (juce::AudioProcessor& processor, const Report& report)
+// latest: the last value queued for its parameter, told as the parameter
+// holds it now. The host may have moved it since the edit (automation): were
+// it told the older value last, it would record that and send it back.
+void tell (juce::AudioProcessor& processor, const Report& report, bool latest = false)
 {
     auto* parameter = processor.getParameters()[report.index];
     if (parameter == nullptr)
@@ -24,7 +28,7 @@ void tell (juce::AudioProcessor& processor, const Report& report)
     if (report.kind == HostReports::Kind::beginGesture)
         parameter->beginChangeGesture();
     else if (report.kind == HostReports::Kind::value)
-        parameter->sendValueChangedMessageToListeners (report.value);
+        parameter->sendValueChangedMessageToListeners (latest ? parameter->getValue() : report.value);
     else
         parameter->endChangeGesture();
 }
@@ -46,6 +50,7 @@ struct HostReports::Queue
         for (;;)
         {
             Report report;
+            bool latest = false;
             juce::AudioProcessor* processor = nullptr;
             {
                 const std::lock_guard<std::mutex> lock (mutex);
@@ -53,9 +58,13 @@ struct HostReports::Queue
                     return;
                 report = reports.front();
                 reports.pop_front();
+                latest = std::none_of (reports.begin(), reports.end(), [&] (const Report& later)
+                {
+                    return later.kind == HostReports::Kind::value && later.index == report.index;
+                });
                 processor = owner;
             }
-            tell (*processor, report);
+            tell (*processor, report, latest);
         }
     }
 };

@@ -314,6 +314,43 @@ TEST (VelmoraProcessor, RegistryEditsHoldAtOnceAndReachTheHostInOrder)
     EXPECT_EQ (log.events, (std::vector<std::string> { "begin yaw", "set yaw", "end yaw" }));
 }
 
+// An edit from another instance's editor reaches the host later than it holds:
+// if the host has moved the parameter meanwhile (automation), the host must not
+// hear the older value last, or it would record it and send it back.
+TEST (VelmoraProcessor, ALateReportTellsTheHostWhatTheParameterHoldsThen)
+{
+    struct ValueLog : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (index == param::wet)
+                heard.push_back (value);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<float> heard;
+    };
+
+    VelmoraProcessor p;
+    ValueLog host;
+    p.addListener (&host);
+    auto& wet = *p.parameters.getParameter (ParameterTable[param::wet].id);
+
+    InstanceRegistry::get().setParameter (p.getInstanceId().toStdString(), param::wet, 0.9f, false);
+    // The host's automation moves it on its own thread, as a wrapper hands it over.
+    std::thread automation ([&]
+    {
+        wet.setValue (wet.convertTo0to1 (0.2f));
+        wet.sendValueChangedMessageToListeners (wet.getValue());
+    });
+    automation.join();
+    dispatchPendingMessages();
+    p.removeListener (&host);
+
+    ASSERT_FALSE (host.heard.empty());
+    EXPECT_NEAR (host.heard.back(), wet.convertTo0to1 (0.2f), 1.0e-6f);
+    EXPECT_NEAR (p.getRawParameter (param::wet), 0.2f, 1.0e-6f);
+}
+
 namespace
 {
 // A host that takes a lock of its own whenever an instance tells it of an
