@@ -236,7 +236,9 @@ private:
     float muteGain = 1.0f;
     float bypassMix = 0.0f;
 
-    double sampleRate = 48000.0;
+    // Written by prepareToPlay; restores and loads check responses against it
+    // on other threads meanwhile (hosts prepare on threads of their own).
+    std::atomic<double> sampleRate { 48000.0 };
     // prepareToPlay was last given a rate outside the range: blocks come out
     // silent until it is given one inside.
     bool rateRefused = false;

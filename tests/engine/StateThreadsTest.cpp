@@ -100,3 +100,37 @@ TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationC
     reopened.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (saveState (reopened), saved);
 }
+
+// Hosts activate (prepareToPlay) on an engine thread of their own, while a
+// restore on another thread, or a preset on the message thread, checks the
+// saved response against the rate it is to play at. Run under
+// ThreadSanitizer this shows the rate read while preparing writes it.
+TEST (StateThreads, ARestoreChecksItsResponseWhileAnotherThreadPrepares)
+{
+    TemporaryFolder temp;
+    const auto response = temp.file ("room.wav");
+    ASSERT_TRUE (writeAudioFile (response, AudioFileKind::wav16, 2, 480, 48000.0));
+
+    juce::MemoryBlock state;
+    {
+        VelmoraProcessor source;
+        source.parameters.state.setProperty ("impulsePath", response.getFullPathName(), nullptr);
+        state = saveState (source);
+    }
+
+    VelmoraProcessor processor;
+    std::atomic<bool> done { false };
+    std::thread engine ([&]
+    {
+        for (int i = 0; ! done; ++i)
+            processor.prepareToPlay (i % 2 == 0 ? 44100.0 : 96000.0, 256);
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_TRUE (processor.hasLoadedImpulseResponse());
+    }
+    done = true;
+    engine.join();
+}
