@@ -19,21 +19,35 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 using namespace velmora;
 using namespace velmora::test;
 
-TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationChangeParameters)
+namespace
 {
-    TemporaryFolder temp;
-    const auto response = temp.file ("room.wav");
-    ASSERT_TRUE (writeAudioFile (response, AudioFileKind::wav16, 2, 480, 48000.0));
-
-    // Two states to restore by turns: one naming the response, one without.
-    juce::MemoryBlock states[2];
+// Two states to restore: one without a response, one naming a short one with
+// "useIR" on.
+struct TwoStates
+{
+    TwoStates()
     {
+        written = writeAudioFile (response, AudioFileKind::wav16, 2, 480, 48000.0);
         VelmoraProcessor source;
         states[0] = saveState (source);
         source.parameters.state.setProperty ("impulsePath", response.getFullPathName(), nullptr);
         source.setParameterByIndex (param::useIR, 1.0f);
         states[1] = saveState (source);
     }
+
+    TemporaryFolder temp;
+    juce::File response = temp.file ("room.wav");
+    bool written = false;
+    juce::MemoryBlock states[2];
+};
+} // namespace
+
+TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationChangeParameters)
+{
+    // Restored by turns.
+    const TwoStates two;
+    ASSERT_TRUE (two.written);
+    const auto& states = two.states;
 
     VelmoraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
@@ -107,16 +121,9 @@ TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationC
 // ThreadSanitizer this shows the rate read while preparing writes it.
 TEST (StateThreads, ARestoreChecksItsResponseWhileAnotherThreadPrepares)
 {
-    TemporaryFolder temp;
-    const auto response = temp.file ("room.wav");
-    ASSERT_TRUE (writeAudioFile (response, AudioFileKind::wav16, 2, 480, 48000.0));
-
-    juce::MemoryBlock state;
-    {
-        VelmoraProcessor source;
-        source.parameters.state.setProperty ("impulsePath", response.getFullPathName(), nullptr);
-        state = saveState (source);
-    }
+    const TwoStates two;
+    ASSERT_TRUE (two.written);
+    const auto& state = two.states[1];
 
     VelmoraProcessor processor;
     std::atomic<bool> done { false };
