@@ -36,7 +36,7 @@ void VelmoraEditor::timerCallback()
     statusLabel.setText ("OUTPUT  /  " + processor.describeOutputFormat(), juce::dontSendNotification);
 
     const bool ownRowSelected = ! liveView || findAssignedIndex() == selectedRow;
-    loadIrButton.setEnabled (ownRowSelected && processor.getTotalNumOutputChannels() == 2);
+    loadIrButton.setEnabled (ownRowSelected && processor.hasStereoOutput());
     showImpulseResponseState(); // a host's restore may have changed it
 
     if (liveView)

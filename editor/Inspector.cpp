@@ -198,7 +198,7 @@ void VelmoraEditor::refreshInspector()
     const bool ownActions = ! liveView || ownSelected;
     saveTrackButton.setEnabled (ownActions);
     loadTrackButton.setEnabled (ownActions);
-    loadIrButton.setEnabled (ownActions && processor.getTotalNumOutputChannels() == 2);
+    loadIrButton.setEnabled (ownActions && processor.hasStereoOutput());
 
     if (! repaintingChangedPartsOnly)
         repaint();

@@ -23,7 +23,7 @@ juce::String VelmoraProcessor::readImpulseResponse (const juce::File& file, Impu
 
 juce::String VelmoraProcessor::loadImpulseResponse (const juce::File& file, bool enableUseIR)
 {
-    if (getTotalNumOutputChannels() != 2)
+    if (! hasStereoOutput())
         return "Imported mono/stereo IR currently requires stereo output; use the algorithmic room for HOA/surround output";
 
     ImpulseResponseData response;

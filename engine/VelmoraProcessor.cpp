@@ -60,12 +60,13 @@ VelmoraProcessor::VelmoraProcessor()
     ParameterPointers pointers;
     std::copy (rawParams.begin(), rawParams.end(), pointers.begin());
 
+    outputLayout = outputLayoutText (*this);
     registrySlot = InstanceRegistry::get().registerInstance (
         instanceId.toStdString(),
         pointers,
         &outputPeak,
         [this] (int index, float value) { editParameter (index, value, HostReports::When::later); },
-        outputLayoutText (*this),
+        outputLayout,
         [this] (int index, bool starting) { editGesture (index, starting, HostReports::When::later); });
 
     for (const auto* id : soloWordParameters)
@@ -125,12 +126,28 @@ bool VelmoraProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::String VelmoraProcessor::describeOutputFormat() const
 {
-    return outputFormatText (outputLayoutText (*this), getRawParameter (param::useIR), getRawParameter (param::hoaStereo));
+    return outputFormatText (publishedOutputLayout(), getRawParameter (param::useIR), getRawParameter (param::hoaStereo));
+}
+
+bool VelmoraProcessor::hasStereoOutput() const
+{
+    return publishedOutputLayout().empty();
+}
+
+std::string VelmoraProcessor::publishedOutputLayout() const
+{
+    const std::lock_guard<std::mutex> lock (outputLayoutLock);
+    return outputLayout;
 }
 
 void VelmoraProcessor::processorLayoutsChanged()
 {
-    InstanceRegistry::get().setOutputLayout (instanceId.toStdString(), outputLayoutText (*this));
+    const auto text = outputLayoutText (*this);
+    {
+        const std::lock_guard<std::mutex> lock (outputLayoutLock);
+        outputLayout = text;
+    }
+    InstanceRegistry::get().setOutputLayout (instanceId.toStdString(), text);
 }
 
 void VelmoraProcessor::setParameterByIndex (int index, float value)

@@ -90,7 +90,11 @@ public:
     // arrow key during a drag) opens no second one. Message thread only.
     void beginParameterGesture (int index);
     void endParameterGesture (int index);
+    // What the editor shows of the output: read from what the instance
+    // published, not from its buses, which a host may change on a thread of
+    // its own meanwhile. Any thread.
     juce::String describeOutputFormat() const;
+    bool hasStereoOutput() const;
 
     // Reads, checks and queues an impulse response for the audio thread and
     // records its path; returns empty text or the message for the user.
@@ -203,6 +207,11 @@ private:
     // Between prepareToPlay and releaseResources.
     std::atomic<bool> active { false };
 
+    // The output layout's text as last published (see outputFormatText).
+    mutable std::mutex outputLayoutLock;
+    std::string outputLayout;
+    std::string publishedOutputLayout() const;
+
     // The host's last report of its track, saved with the state; guarded by
     // hostReportLock, as hosts report from threads of their choosing.
     std::mutex hostReportLock;
@@ -236,7 +245,9 @@ private:
     float muteGain = 1.0f;
     float bypassMix = 0.0f;
 
-    double sampleRate = 48000.0;
+    // Written by prepareToPlay; restores and loads check responses against it
+    // on other threads meanwhile (hosts prepare on threads of their own).
+    std::atomic<double> sampleRate { 48000.0 };
     // prepareToPlay was last given a rate outside the range: blocks come out
     // silent until it is given one inside.
     bool rateRefused = false;

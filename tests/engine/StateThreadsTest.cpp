@@ -19,21 +19,35 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 using namespace velmora;
 using namespace velmora::test;
 
-TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationChangeParameters)
+namespace
 {
-    TemporaryFolder temp;
-    const auto response = temp.file ("room.wav");
-    ASSERT_TRUE (writeAudioFile (response, AudioFileKind::wav16, 2, 480, 48000.0));
-
-    // Two states to restore by turns: one naming the response, one without.
-    juce::MemoryBlock states[2];
+// Two states to restore: one without a response, one naming a short one with
+// "useIR" on.
+struct TwoStates
+{
+    TwoStates()
     {
+        written = writeAudioFile (response, AudioFileKind::wav16, 2, 480, 48000.0);
         VelmoraProcessor source;
         states[0] = saveState (source);
         source.parameters.state.setProperty ("impulsePath", response.getFullPathName(), nullptr);
         source.setParameterByIndex (param::useIR, 1.0f);
         states[1] = saveState (source);
     }
+
+    TemporaryFolder temp;
+    juce::File response = temp.file ("room.wav");
+    bool written = false;
+    juce::MemoryBlock states[2];
+};
+} // namespace
+
+TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationChangeParameters)
+{
+    // Restored by turns.
+    const TwoStates two;
+    ASSERT_TRUE (two.written);
+    const auto& states = two.states;
 
     VelmoraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
@@ -99,4 +113,31 @@ TEST (StateThreads, HostThreadsSaveAndRestoreWhileTheMessageThreadAndAutomationC
     VelmoraProcessor reopened;
     reopened.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (saveState (reopened), saved);
+}
+
+// Hosts activate (prepareToPlay) on an engine thread of their own, while a
+// restore on another thread, or a preset on the message thread, checks the
+// saved response against the rate it is to play at. Run under
+// ThreadSanitizer this shows the rate read while preparing writes it.
+TEST (StateThreads, ARestoreChecksItsResponseWhileAnotherThreadPrepares)
+{
+    const TwoStates two;
+    ASSERT_TRUE (two.written);
+    const auto& state = two.states[1];
+
+    VelmoraProcessor processor;
+    std::atomic<bool> done { false };
+    std::thread engine ([&]
+    {
+        for (int i = 0; ! done; ++i)
+            processor.prepareToPlay (i % 2 == 0 ? 44100.0 : 96000.0, 256);
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_TRUE (processor.hasLoadedImpulseResponse());
+    }
+    done = true;
+    engine.join();
 }

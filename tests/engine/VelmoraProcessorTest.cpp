@@ -206,9 +206,10 @@ TEST (VelmoraProcessor, OutputFormatText)
 }
 
 // A host changes an instance's layout and switches on a thread of its own
-// while another instance's editor takes snapshots: a snapshot reads what the
-// instance published, never its buses as they change. Run under
-// ThreadSanitizer too.
+// while another instance's editor takes snapshots and the instance's own
+// editor shows its output format and whether a response can be loaded: each
+// reads what the instance published, never its buses as they change. Run
+// under ThreadSanitizer too.
 TEST (VelmoraProcessor, SnapshotsWhileTheHostChangesLayoutsOnItsOwnThread)
 {
     using CS = juce::AudioChannelSet;
@@ -240,8 +241,11 @@ TEST (VelmoraProcessor, SnapshotsWhileTheHostChangesLayoutsOnItsOwnThread)
         const auto infos = InstanceRegistry::get().snapshotGroup (1);
         if (const auto* info = ownInfo (p, infos))
             seen.insert (info->outputFormat);
+        seen.insert (p.describeOutputFormat());
+        [[maybe_unused]] const bool responseLoadable = p.hasStereoOutput();
     }
     host.join();
+    EXPECT_TRUE (p.hasStereoOutput()); // the last layout
 
     for (const auto& text : seen)
         EXPECT_EQ (texts.count (text), 1u) << text;

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <thread>
 
 using namespace velmora::test;
 using namespace Steinberg::Vst;
@@ -99,6 +102,31 @@ struct HostBlocks
 };
 
 } // namespace
+
+// One block's data as a host hands it over: one input and one output bus of
+// the channels given, numSamples long. Each bus array may hold more buses,
+// which then have the same channels.
+template <size_t numBuses>
+ProcessData processData (AudioBusBuffers (&inputBuses)[numBuses], int inputChannels, std::vector<float*>& inputs,
+                         AudioBusBuffers (&outputBuses)[numBuses], int outputChannels, std::vector<float*>& outputs,
+                         int numSamples)
+{
+    for (size_t i = 0; i < numBuses; ++i)
+    {
+        inputBuses[i].numChannels = inputChannels;
+        inputBuses[i].channelBuffers32 = inputs.data();
+        outputBuses[i].numChannels = outputChannels;
+        outputBuses[i].channelBuffers32 = outputs.data();
+    }
+    ProcessData data;
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = inputBuses;
+    data.outputs = outputBuses;
+    return data;
+}
 
 bool arrange (SdkHostedPlugin& plugin, const Layout& layout)
 {
@@ -272,4 +300,124 @@ TEST (HostMistakes, SetupsNoHostShouldSend)
             host.expectNormalSound (plugin, block);
         });
     }
+}
+
+// Process calls whose buffers do not match what the host said: bus arrays
+// missing or counted wrong, channel arrays missing, channel counts other than
+// the arrangement's, block lengths of zero or less. Nothing is read or written
+// outside what the host handed over, the output it did hand over is finite,
+// and the plug-in sounds as usual once the host corrects itself.
+TEST (HostMistakes, ProcessDataThatDoesNotMatchTheArrangement)
+{
+    using Change = std::function<void (ProcessData&, std::vector<float*>& inputs, std::vector<float*>& outputs)>;
+    struct Case
+    {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        { "no input array", [] (ProcessData& d, auto&, auto&) { d.inputs = nullptr; } },
+        { "no output array", [] (ProcessData& d, auto&, auto&) { d.outputs = nullptr; } },
+        { "bus counts below zero", [] (ProcessData& d, auto&, auto&) { d.numInputs = d.numOutputs = -1; } },
+        { "more buses than the plug-in has", [] (ProcessData& d, auto&, auto&) { d.numInputs = d.numOutputs = 3; } },
+        { "no buses", [] (ProcessData& d, auto&, auto&) { d.numInputs = d.numOutputs = 0; } },
+        { "no channel arrays", [] (ProcessData& d, auto&, auto&) { d.inputs[0].channelBuffers32 = d.outputs[0].channelBuffers32 = nullptr; } },
+        { "a channel missing", [] (ProcessData&, auto& inputs, auto& outputs) { inputs[1] = outputs[1] = nullptr; } },
+        { "one channel each", [] (ProcessData& d, auto&, auto&) { d.inputs[0].numChannels = d.outputs[0].numChannels = 1; } },
+        { "more channels than arranged", [] (ProcessData& d, auto&, auto&) { d.inputs[0].numChannels = d.outputs[0].numChannels = 20; } },
+        { "no channels", [] (ProcessData& d, auto&, auto&) { d.inputs[0].numChannels = d.outputs[0].numChannels = 0; } },
+        { "no samples", [] (ProcessData& d, auto&, auto&) { d.numSamples = 0; } },
+        { "fewer samples than none", [] (ProcessData& d, auto&, auto&) { d.numSamples = -256; } },
+    };
+
+    constexpr int block = 256, maxChannels = 20;
+    for (const auto& layout : { layouts[0], layouts[3] })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (layout.name) + ", " + c.name);
+            SdkHostedPlugin plugin (builtModule());
+            ASSERT_TRUE (arrange (plugin, layout));
+            ASSERT_TRUE (plugin.start (48000.0, block));
+
+            // Every array as long as any case needs, the buses' too.
+            BlockBuffers buffers (maxChannels, maxChannels, block);
+            std::vector<float*> inputs (buffers.inputs), outputs (buffers.outputs);
+            AudioBusBuffers inputBuses[3], outputBuses[3];
+            auto data = processData (inputBuses, countSpeakers (layout.input), inputs, outputBuses,
+                                     countSpeakers (layout.output), outputs, block);
+            c.change (data, inputs, outputs);
+
+            for (int b = 0; b < 4; ++b)
+            {
+                for (auto& channel : buffers.in)
+                    std::fill (channel.begin(), channel.end(), 0.25f);
+                plugin.processData (data);
+                for (const auto& channel : buffers.out)
+                    ASSERT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }))
+                        << "block " << b;
+            }
+            HostBlocks (layout, block).expectNormalSound (plugin, block);
+        }
+}
+
+// VST3 forbids setting a plug-in up while it processes; a host that does so
+// anyway, its audio thread calling process all the while as another thread
+// stops processing, deactivates, changes the layout, the sample rate and the
+// block size, and activates again, gets finite output of the layout it hands
+// over (silence while inactive), with nothing freed under a block. The
+// sanitizer builds check that.
+TEST (HostMistakes, SetUpOnAnotherThreadWhileTheAudioThreadProcesses)
+{
+    constexpr int block = 256, changes = 60, maxChannels = 16;
+    struct Setup
+    {
+        const Layout& layout;
+        double rate;
+        int maxBlockSize;
+    };
+    const Setup setups[] { { layouts[3], 96000.0, 512 }, { layouts[0], 44100.0, 128 }, { layouts[2], 48000.0, 1024 } };
+
+    finishWithin (kHostileInputDeadline, "setting up during processing", [&]
+    {
+        SdkHostedPlugin plugin (builtModule());
+        ASSERT_TRUE (arrange (plugin, layouts[0]));
+        ASSERT_TRUE (plugin.start (48000.0, block));
+
+        std::atomic<bool> done { false };
+        std::atomic<int> blocks { 0 }, failures { 0 };
+        std::thread audio ([&]
+        {
+            // Buffers for the widest layout, whichever the plug-in has.
+            BlockBuffers buffers (2, maxChannels, block);
+            for (auto& channel : buffers.in)
+                std::fill (channel.begin(), channel.end(), 0.25f);
+            AudioBusBuffers input[1], output[1];
+            auto data = processData (input, 2, buffers.inputs, output, maxChannels, buffers.outputs, block);
+            while (! done)
+            {
+                plugin.processData (data);
+                for (const auto& channel : buffers.out)
+                    if (! std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }))
+                        ++failures;
+                ++blocks;
+            }
+        });
+
+        for (int i = 0; i < changes; ++i)
+        {
+            const auto& setup = setups[(size_t) i % std::size (setups)];
+            plugin.setProcessing (false);
+            plugin.setActive (false);
+            plugin.setArrangements (setup.layout.input, setup.layout.output);
+            plugin.setupProcessing (kRealtime, setup.rate, setup.maxBlockSize);
+            plugin.setActive (true);
+            plugin.setProcessing (true);
+            // Some blocks in each setup.
+            for (const int seen = blocks.load(); blocks.load() < seen + 2;)
+                std::this_thread::yield();
+        }
+        done = true;
+        audio.join();
+        EXPECT_EQ (failures.load(), 0);
+    });
 }

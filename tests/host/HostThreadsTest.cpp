@@ -202,9 +202,7 @@ TEST (HostThreads, SavesRestoresAutomationAndLayoutChangesAtOnceOnSeveralInstanc
 
         EXPECT_EQ (failures.load(), 0);
 
-        // The wrapper hands a report made off its message thread over to that
-        // thread, holding the bare instance: the host waits until the last
-        // one has arrived before it deletes the instances.
+        // Each instance's last report reaches it.
         for (size_t i = 0; i < instances.size(); ++i)
         {
             const auto name = "Last " + std::to_string (i);
@@ -219,6 +217,73 @@ TEST (HostThreads, SavesRestoresAutomationAndLayoutChangesAtOnceOnSeveralInstanc
                 ASSERT_LT (std::chrono::steady_clock::now(), until) << name << " never arrived";
                 std::this_thread::yield();
             }
+        }
+    });
+}
+
+// A host reports the track from a thread of its own (not the framework's
+// message thread) and removes the instance at once: the wrapper hands such
+// reports over to its message thread, which here, left behind by other host
+// threads that have just reported to instances of their own, takes them after
+// the instance has gone. Releasing the component waits for the message
+// thread, and so for what was handed over before; the controller, released
+// last, does not. Under AddressSanitizer a report reaching the deleted
+// instance fails the test; a later instance's report is waited for, so that
+// every report handed over before it has been taken.
+TEST (HostThreads, TrackReportsHandedOverJustBeforeTheInstanceGoes)
+{
+    struct Case
+    {
+        const char* name;
+        bool componentFirst; // the component released before the reports
+    };
+    const Case cases[] { { "both released after the reports", false },
+                         { "the component released first, the controller after the reports", true } };
+    constexpr int busyThreads = 3, busyReports = 2000, rounds = 2, reportsPerRound = 50;
+
+    finishWithin (deadline, "reports before removal", [&]
+    {
+        std::vector<std::unique_ptr<SdkHostedPlugin>> busyInstances;
+        for (int t = 0; t < busyThreads; ++t)
+            busyInstances.push_back (std::make_unique<SdkHostedPlugin> (builtModule()));
+
+        std::atomic<int> failures { 0 };
+        for (const auto& c : cases)
+            for (int round = 0; round < rounds; ++round)
+            {
+                SCOPED_TRACE (c.name);
+                SdkHostedPlugin plugin (builtModule());
+                ASSERT_TRUE (plugin.isLoaded());
+                if (c.componentFirst)
+                    plugin.releaseComponent();
+
+                std::vector<std::thread> busy;
+                for (int t = 0; t < busyThreads; ++t)
+                    busy.emplace_back ([&, t]
+                    {
+                        for (int i = 0; i < busyReports; ++i)
+                            if (busyInstances[(size_t) t]->reportTrack ("Busy " + std::to_string (i), 0xff000000u) != Steinberg::kResultOk)
+                                ++failures;
+                    });
+                for (auto& thread : busy)
+                    thread.join();
+
+                for (int i = 0; i < reportsPerRound; ++i)
+                    ASSERT_EQ (plugin.reportTrack ("Track " + std::to_string (i), 0xff336699u), Steinberg::kResultOk);
+            }
+        EXPECT_EQ (failures.load(), 0);
+
+        SdkHostedPlugin last (builtModule());
+        ASSERT_EQ (last.reportTrack ("Last", 0xff336699u), Steinberg::kResultOk);
+        const std::string expected = "hostTrackName=\"Last\"";
+        const auto until = std::chrono::steady_clock::now() + deadline / 2;
+        for (;;)
+        {
+            const auto state = last.state();
+            if (std::search (state.begin(), state.end(), expected.begin(), expected.end()) != state.end())
+                break;
+            ASSERT_LT (std::chrono::steady_clock::now(), until) << "the last report never arrived";
+            std::this_thread::yield();
         }
     });
 }

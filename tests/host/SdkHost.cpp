@@ -352,6 +352,17 @@ SdkHostedPlugin::SdkHostedPlugin (const std::string& modulePath)
 SdkHostedPlugin::~SdkHostedPlugin()
 {
     stop();
+    disconnect();
+    if (controller != nullptr)
+        controller->terminate();
+    if (component != nullptr)
+        component->terminate();
+    release (controller);
+    release (component);
+}
+
+void SdkHostedPlugin::disconnect()
+{
     if (componentPoint != nullptr && controllerPoint != nullptr)
     {
         componentPoint->disconnect (controllerPoint);
@@ -360,11 +371,14 @@ SdkHostedPlugin::~SdkHostedPlugin()
     release (componentPoint);
     release (controllerPoint);
     release (processor);
-    if (controller != nullptr)
-        controller->terminate();
+}
+
+void SdkHostedPlugin::releaseComponent()
+{
+    stop();
+    disconnect();
     if (component != nullptr)
         component->terminate();
-    release (controller);
     release (component);
 }
 
@@ -506,6 +520,11 @@ tresult SdkHostedPlugin::processWith (Vst::ProcessData& data, const std::vector<
     for (int32 i = 0; i < reported.count; ++i)
         controller->setParamNormalized (reported.changes[(size_t) i].first, reported.changes[(size_t) i].second);
     return result;
+}
+
+tresult SdkHostedPlugin::processData (Vst::ProcessData& data)
+{
+    return processor->process (data);
 }
 
 tresult SdkHostedPlugin::setupProcessing (int32 mode, double sampleRate, int maxBlockSize)

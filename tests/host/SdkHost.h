@@ -76,6 +76,8 @@ public:
     Steinberg::tresult process (Steinberg::int32 processMode, const std::vector<float*>& inputs,
                                 const std::vector<float*>& outputs, int numSamples,
                                 const std::vector<ParameterChange>& changes);
+    // One process call with whatever the host put together, mistakes included.
+    Steinberg::tresult processData (Steinberg::Vst::ProcessData& data);
     // Parameter changes without audio or buses, as a host flushes them while it
     // does not process; the controller kept in step likewise.
     Steinberg::tresult flushParameters (const std::vector<ParameterChange>& changes);
@@ -84,7 +86,14 @@ public:
     // The host's report of the track's name (plain ASCII) and colour (0xAARRGGBB).
     Steinberg::tresult reportTrack (const std::string& name, Steinberg::uint32 colour);
 
+    // The audio side goes first, as some hosts remove it: processing stops,
+    // the component is disconnected, terminated and released. The controller
+    // stays until the object goes.
+    void releaseComponent();
+
 private:
+    // Disconnects component and controller and releases the interfaces queried from them.
+    void disconnect();
     Steinberg::tresult processBlock (Steinberg::int32 processMode, const std::vector<float*>& inputs,
                                      const std::vector<float*>& outputs, int numSamples,
                                      const std::vector<ParameterChange>& changes, bool keepControllerInStep);
